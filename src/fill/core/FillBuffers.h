@@ -1,0 +1,44 @@
+// The workspace's buffers and the rules shared by both fill engines.
+#pragma once
+
+#include "fill/core/CostTable.h"
+#include "fill/core/FillCore.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace voska::fill {
+
+constexpr int kMaxNeighbours = 16;
+constexpr int kRandomCandidates = 500;
+constexpr std::int32_t kUnusableCost = 196608; // 3 x cost[-256]
+constexpr std::int32_t kStartDistance = 1 << 30;
+
+struct FillBuffers {
+    int width = 0; // working window
+    int height = 0;
+    int sourceWidth = 0; // source area
+    int sourceHeight = 0;
+    std::vector<std::uint8_t> windowImage;   // width x height x 3
+    std::vector<std::uint8_t> windowMask;    // width x height
+    std::vector<std::uint8_t> sourceImage;   // sourceWidth x sourceHeight x 3
+    std::vector<std::uint8_t> sourceAllowed; // sourceWidth x sourceHeight, non-zero = usable once inverted
+    std::vector<PixelState> states;          // width x height
+    std::vector<Point> targets;              // fill order
+    std::vector<Point> offsets;
+    CostTable cost{};
+};
+
+inline std::int64_t ProgressInterval(std::int64_t targetCount)
+{
+    return std::max<std::int64_t>(1, targetCount / 100);
+}
+
+inline bool StopSeen(const FillOptions& options, std::int64_t k)
+{
+    return k == options.stopBeforePixel
+        || (options.stopRequested != nullptr && options.stopRequested->load(std::memory_order_acquire));
+}
+
+} // namespace voska::fill

@@ -1,0 +1,80 @@
+// The region-filling algorithm on packed buffers: no Qt, no document, no threads of its own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace voska::fill {
+
+struct Point {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+struct PixelState {
+    std::uint8_t known = 0;   // value may serve as context
+    std::uint8_t filled = 0;  // filled by this job
+    std::int32_t sourceX = 0; // source position it was copied from, when filled
+    std::int32_t sourceY = 0;
+};
+
+enum class FillOutcome {
+    Filled,         // every target pixel was filled
+    Stopped,        // the stop flag was seen before pixel `filledCount`
+    EmptyTarget,    // the window mask marks no pixel
+    NoUsableSource, // the source area allows no pixel
+};
+
+struct FillResult {
+    FillOutcome outcome = FillOutcome::EmptyTarget;
+    std::int64_t targetCount = 0; // N
+    std::int64_t filledCount = 0; // pixels filled before the job ended
+    std::int64_t candidateCount = 0; // candidates scored against a neighbourhood
+};
+
+enum class FillEngine {
+    Plain, // the straightforward loop, kept as the reference result
+};
+
+struct FillOptions {
+    std::uint64_t seed = 0;
+    const std::atomic<bool>* stopRequested = nullptr; // polled before every target pixel
+    std::int64_t stopBeforePixel = -1;                // >= 0: behave as if stop were seen before that pixel
+    // Called before pixel k whenever k is a multiple of max(1, N / 100), pixels 0..k-1 filled.
+    std::function<void(std::int64_t k)> onProgress;
+    FillEngine engine = FillEngine::Plain;
+};
+
+struct FillBuffers;
+
+// The process-wide working state of the fill. Buffers persist between jobs; one job at a time.
+class FillWorkspace {
+public:
+    FillWorkspace();
+    ~FillWorkspace();
+    FillWorkspace(const FillWorkspace&) = delete;
+    FillWorkspace& operator=(const FillWorkspace&) = delete;
+
+    // Sizes the four input buffers; the caller copies the window and the source area into them, then calls Run.
+    void PrepareInputs(int windowWidth, int windowHeight, int sourceWidth, int sourceHeight);
+
+    std::uint8_t* WindowImage();   // W x H x 3, packed; the fill is written here
+    std::uint8_t* WindowMask();    // W x H; non-zero = pixel to fill
+    std::uint8_t* SourceImage();   // Ws x Hs x 3, packed
+    std::uint8_t* SourceAllowed(); // Ws x Hs; filled with the source-mask bytes, Run turns b into 255 - b
+
+    FillResult Run(const FillOptions& options);
+
+    const std::vector<Point>& Targets() const;   // fill order, valid after Run
+    const PixelState& State(int x, int y) const; // window coordinates, valid after Run
+
+private:
+    std::unique_ptr<FillBuffers> m_buffers;
+};
+
+FillWorkspace& TheFillWorkspace();
+
+} // namespace voska::fill

@@ -1,0 +1,135 @@
+// The workspace: input buffers, the lists and tables every job prepares, and the choice of engine.
+#include "fill/core/FillBuffers.h"
+#include "fill/core/Offsets.h"
+#include "fill/core/PlainEngine.h"
+#include "fill/core/Random.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace voska::fill {
+namespace {
+
+void ListTargets(FillBuffers& b)
+{
+    b.states.assign(static_cast<std::size_t>(b.width) * b.height, PixelState{});
+    b.targets.clear();
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width; ++x) {
+            const std::size_t index = static_cast<std::size_t>(y) * b.width + x;
+            if (b.windowMask[index] == 0) {
+                b.states[index].known = 1;
+            } else {
+                b.targets.push_back(Point{x, y});
+            }
+        }
+    }
+}
+
+// Turns source-mask bytes into usable flags; true when any position may serve as a source.
+bool InvertSourceMask(FillBuffers& b)
+{
+    bool any = false;
+    for (std::uint8_t& allowed : b.sourceAllowed) {
+        allowed = static_cast<std::uint8_t>(255 - allowed);
+        any = any || allowed != 0;
+    }
+    return any;
+}
+
+// Every entry is swapped once with an entry drawn from the whole list (not Fisher-Yates).
+void ShuffleTargets(std::vector<Point>& targets, std::uint64_t seed)
+{
+    const std::uint64_t key = StreamKey(seed, 0);
+    const std::uint64_t n = targets.size();
+    for (std::uint64_t j = 0; j < n; ++j) {
+        std::swap(targets[j], targets[Draw(key, j) % n]);
+    }
+}
+
+} // namespace
+
+FillWorkspace::FillWorkspace()
+    : m_buffers(std::make_unique<FillBuffers>())
+{
+}
+
+FillWorkspace::~FillWorkspace() = default;
+
+void FillWorkspace::PrepareInputs(int windowWidth, int windowHeight, int sourceWidth, int sourceHeight)
+{
+    FillBuffers& b = *m_buffers;
+    b.width = std::max(0, windowWidth);
+    b.height = std::max(0, windowHeight);
+    b.sourceWidth = std::max(0, sourceWidth);
+    b.sourceHeight = std::max(0, sourceHeight);
+    const std::size_t window = static_cast<std::size_t>(b.width) * b.height;
+    const std::size_t source = static_cast<std::size_t>(b.sourceWidth) * b.sourceHeight;
+    // Fresh vectors release a larger previous job's memory.
+    b.windowImage = std::vector<std::uint8_t>(window * 3);
+    b.windowMask = std::vector<std::uint8_t>(window);
+    b.sourceImage = std::vector<std::uint8_t>(source * 3);
+    b.sourceAllowed = std::vector<std::uint8_t>(source);
+    b.states = {};
+    b.targets = {};
+}
+
+std::uint8_t* FillWorkspace::WindowImage()
+{
+    return m_buffers->windowImage.data();
+}
+
+std::uint8_t* FillWorkspace::WindowMask()
+{
+    return m_buffers->windowMask.data();
+}
+
+std::uint8_t* FillWorkspace::SourceImage()
+{
+    return m_buffers->sourceImage.data();
+}
+
+std::uint8_t* FillWorkspace::SourceAllowed()
+{
+    return m_buffers->sourceAllowed.data();
+}
+
+FillResult FillWorkspace::Run(const FillOptions& options)
+{
+    FillBuffers& b = *m_buffers;
+    FillResult result;
+    ListTargets(b);
+    const bool anySource = InvertSourceMask(b);
+    result.targetCount = static_cast<std::int64_t>(b.targets.size());
+    if (b.targets.empty()) {
+        result.outcome = FillOutcome::EmptyTarget;
+        return result;
+    }
+    if (!anySource) {
+        result.outcome = FillOutcome::NoUsableSource;
+        return result;
+    }
+    BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), b.offsets);
+    b.cost = BuildCostTable();
+    ShuffleTargets(b.targets, options.seed);
+    RunPlainEngine(b, options, result);
+    return result;
+}
+
+const std::vector<Point>& FillWorkspace::Targets() const
+{
+    return m_buffers->targets;
+}
+
+const PixelState& FillWorkspace::State(int x, int y) const
+{
+    return m_buffers->states[static_cast<std::size_t>(y) * m_buffers->width + x];
+}
+
+FillWorkspace& TheFillWorkspace()
+{
+    static FillWorkspace workspace;
+    return workspace;
+}
+
+} // namespace voska::fill

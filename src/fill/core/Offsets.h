@@ -1,0 +1,14 @@
+// The search offsets, ordered by squared length and, among equal lengths, by generation order.
+#pragma once
+
+#include "fill/core/FillCore.h"
+
+#include <vector>
+
+namespace voska::fill {
+
+// Every (dx, dy) with |dx| < reachX and |dy| < reachY, generated dy outer and dx inner (both ascending),
+// then ordered by dx^2 + dy^2 keeping the generation order among equal lengths.
+void BuildOffsetList(int reachX, int reachY, std::vector<Point>& offsets);
+
+} // namespace voska::fill
