@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up, builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer (and the threaded ones with
+# ThreadSanitizer), and runs every test headless.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+export QT_QPA_PLATFORM=offscreen
+jobs="$(nproc)"
+
+cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DVOSKA_TESTS=ON -DVOSKA_SANITIZE=address >/dev/null
+cmake --build "$root/build/test" -j"$jobs"
+ctest --test-dir "$root/build/test" --output-on-failure -j"$jobs"

@@ -1,0 +1,96 @@
+// The one document: the image history, zoom, tool, outline, masks, source area and fill-job flags.
+#pragma once
+
+#include "framework/Bitmap.h"
+#include "framework/Document.h"
+#include "framework/FileWriter.h"
+#include "framework/Geometry.h"
+#include "framework/ImageCodecs.h"
+#include "framework/RectTracker.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace voska {
+
+enum Tool : std::int32_t { ToolPolygon = 0, ToolRectangle = 1, ToolSelect = 2, ToolMove = 3 };
+
+constexpr int kHistorySize = 8;
+constexpr int kMaxOutlinePoints = 8000;
+
+// An encoder found for an extension; FormatID None when there is none.
+struct EncoderMatch {
+    const ImageCodecInfo* encoder = nullptr;
+    ImageFormatId FormatID = ImageFormatId::None;
+};
+
+EncoderMatch FindEncoderForExtension(const QString& extension);
+
+class CVoskaDoc : public CDocument {
+    Q_OBJECT
+public:
+    explicit CVoskaDoc(UiServices& ui);
+    ~CVoskaDoc() override;
+
+    float m_zoom = 1.0f;
+    std::atomic<bool> m_busy {false};
+    std::atomic<bool> m_stopRequested {false};
+    std::array<std::unique_ptr<Bitmap>, kHistorySize> m_history;
+    std::uint32_t m_historyEnd = 0;
+    std::uint32_t m_historyPos = 0;
+    std::unique_ptr<Bitmap> m_targetMask;
+    std::unique_ptr<Bitmap> m_sourceMask;
+    std::int32_t m_progressStep = 0;
+    CRectTracker m_sourceTracker;
+    ImageRect m_sourceRect;
+    ImageRect m_targetBounds;
+    std::int32_t m_tool = ToolPolygon;
+    std::int32_t m_savedTool = ToolPolygon;
+    std::array<ImagePoint, kMaxOutlinePoints> m_outline {};
+    std::int32_t m_outlineCount = 0;
+
+    // Outline storage.
+    bool AppendOutlinePoint(std::int32_t x, std::int32_t y);
+    bool SetOutlinePoint(int index, std::int32_t x, std::int32_t y);
+    void ClearOutline();
+
+    // History.
+    Bitmap* CurrentImage() const;
+    void PushHistoryImage(std::unique_ptr<Bitmap> image);
+
+    // True when no fill job holds the document.
+    bool IsIdle() const;
+
+    // Image files.
+    bool OnOpenDocument(const QString& path) override;
+    bool OnSaveDocument(const QString& path) override;
+    // Replaces how files are written (tests make writes fail through it).
+    void SetFileWriter(std::unique_ptr<FileWriter> writer) { m_fileWriter = std::move(writer); }
+
+    // Commands.
+    bool OnCmdMsg(unsigned id) override;
+    bool OnUpdateCmdUI(unsigned id, CCmdUI& state) override;
+
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnZoomActual();
+
+    void OnUpdateEditUndo(CCmdUI& state) const;
+    void OnUpdateEditRedo(CCmdUI& state) const;
+    void OnUpdateZoomIn(CCmdUI& state) const;
+    void OnUpdateZoomOut(CCmdUI& state) const;
+    void OnUpdateZoomActual(CCmdUI& state) const;
+    void OnUpdateRun(CCmdUI& state) const;
+    void OnUpdateStop(CCmdUI& state) const;
+
+private:
+    void ResetImages();
+
+    std::unique_ptr<FileWriter> m_fileWriter;
+};
+
+} // namespace voska

@@ -1,0 +1,133 @@
+// The bitmap layer on QImage.
+#include "framework/Bitmap.h"
+
+#include "framework/FileWriter.h"
+#include "framework/ImageCodecs.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace voska {
+
+Bitmap::Bitmap(QImage image)
+    : m_image(std::move(image))
+{
+}
+
+std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // Qt's own default refuses ordinary 40-megapixel photos; our limit is checked on the size below.
+    QImageReader::setAllocationLimit(int(kMaxDecodedBytes / (1024 * 1024)));
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > kMaxDecodedBytes) {
+        *status = Status::OutOfMemory;
+        return nullptr;
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        *status = QFileInfo::exists(path) ? Status::UnknownImageFormat : Status::FileNotFound;
+        return nullptr;
+    }
+    *status = Status::Ok;
+    return std::make_unique<Bitmap>(std::move(image));
+}
+
+std::unique_ptr<Bitmap> Bitmap::Create(int width, int height, QImage::Format format)
+{
+    if (width <= 0 || height <= 0 || format == QImage::Format_Invalid)
+        return nullptr;
+    QImage image(width, height, format);
+    if (image.isNull())
+        return nullptr;
+    image.fill(0);
+    return std::make_unique<Bitmap>(std::move(image));
+}
+
+Status Bitmap::Record(Status status)
+{
+    if (status != Status::Ok)
+        m_lastStatus = status;
+    return status;
+}
+
+Status Bitmap::GetLastStatus()
+{
+    return std::exchange(m_lastStatus, Status::Ok);
+}
+
+namespace {
+
+bool IsInside(const QImage& image, int x, int y, int width, int height)
+{
+    return width > 0 && height > 0 && x >= 0 && y >= 0 && qint64(x) + width <= image.width()
+        && qint64(y) + height <= image.height();
+}
+
+} // namespace
+
+Status Bitmap::LockBits(int x, int y, int width, int height, LockMode mode, QImage::Format format, BitmapData* data)
+{
+    if (!IsInside(m_image, x, y, width, height))
+        return Record(Status::InvalidParameter);
+    const bool ownFormat = format == m_image.format();
+    // Pixels narrower than a byte can be handed out in place only from the row start.
+    const bool inPlace = ownFormat && (m_image.depth() >= 8 || x == 0);
+    if (mode & ImageLockModeWrite) {
+        if (!inPlace)
+            return Record(Status::InvalidParameter);
+        *data = {width, height, m_image.bytesPerLine(), format,
+            m_image.bits() + qsizetype(y) * m_image.bytesPerLine() + qsizetype(x) * (m_image.depth() / 8), {}};
+        return Status::Ok;
+    }
+    if (inPlace) {
+        uchar* first = const_cast<uchar*>(m_image.constBits()) + qsizetype(y) * m_image.bytesPerLine()
+            + qsizetype(x) * (m_image.depth() / 8);
+        *data = {width, height, m_image.bytesPerLine(), format, first, {}};
+        return Status::Ok;
+    }
+    QImage converted = m_image.copy(x, y, width, height).convertToFormat(format);
+    if (converted.isNull())
+        return Record(Status::OutOfMemory);
+    *data = {width, height, converted.bytesPerLine(), format, converted.bits(), converted};
+    return Status::Ok;
+}
+
+Status Bitmap::UnlockBits(BitmapData* data)
+{
+    *data = BitmapData {};
+    return Status::Ok;
+}
+
+std::unique_ptr<Bitmap> Bitmap::CloneArea(int x, int y, int width, int height, QImage::Format format)
+{
+    if (!IsInside(m_image, x, y, width, height)) {
+        Record(Status::InvalidParameter);
+        return nullptr;
+    }
+    QImage copy = m_image.copy(x, y, width, height);
+    if (!copy.isNull() && copy.format() != format)
+        copy = copy.convertToFormat(format);
+    if (copy.isNull()) {
+        Record(Status::OutOfMemory);
+        return nullptr;
+    }
+    return std::make_unique<Bitmap>(std::move(copy));
+}
+
+void Bitmap::CopyColorTable(const Bitmap& other)
+{
+    if (!other.m_image.colorTable().isEmpty())
+        m_image.setColorTable(other.m_image.colorTable());
+}
+
+Status Bitmap::Save(const QString& path, const ImageCodecInfo& encoder, int quality, FileWriter& writer)
+{
+    const bool written = writer.Write(path, [&](QIODevice& device) {
+        return EncodeImage(m_image, encoder.FormatID, quality, device);
+    });
+    return Record(written ? Status::Ok : Status::WriteFailed);
+}
+
+} // namespace voska

@@ -1,0 +1,76 @@
+// The bitmap layer: an image in the format it decoded to, with locked pixel access and a last status.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace voska {
+
+struct ImageCodecInfo;
+class FileWriter;
+
+enum class Status { Ok, InvalidParameter, OutOfMemory, FileNotFound, UnknownImageFormat, WriteFailed };
+
+// 24-bit pixels as three bytes blue, green, red; masks as one byte per pixel.
+constexpr QImage::Format PixelFormat24bppRGB = QImage::Format_BGR888;
+constexpr QImage::Format PixelFormat8bppIndexed = QImage::Format_Grayscale8;
+
+enum LockMode { ImageLockModeRead = 1, ImageLockModeWrite = 2 };
+
+// Decoding refuses pictures above this many bytes at four bytes a pixel (about 100 megapixels).
+constexpr qint64 kMaxDecodedBytes = 400ll * 1024 * 1024;
+
+struct BitmapData {
+    int Width = 0;
+    int Height = 0;
+    qsizetype Stride = 0;
+    QImage::Format PixelFormat = QImage::Format_Invalid;
+    uchar* Scan0 = nullptr;
+    QImage converted; // holds the pixels of a read lock in a format other than the bitmap's own
+};
+
+class Bitmap {
+public:
+    explicit Bitmap(QImage image);
+
+    // Decodes a file, upright as its orientation tag says; null with `status` set on failure.
+    static std::unique_ptr<Bitmap> FromFile(const QString& path, Status* status);
+    // A bitmap of the size and format with every byte 0; null when it cannot be allocated.
+    static std::unique_ptr<Bitmap> Create(int width, int height, QImage::Format format);
+
+    int GetWidth() const { return m_image.width(); }
+    int GetHeight() const { return m_image.height(); }
+    QImage::Format GetPixelFormat() const { return m_image.format(); }
+
+    // Read locks convert into `format`; write locks give the bitmap's own pixels and need its own format.
+    // An empty rectangle or one not inside the bitmap fails.
+    Status LockBits(int x, int y, int width, int height, LockMode mode, QImage::Format format, BitmapData* data);
+    Status UnlockBits(BitmapData* data);
+
+    // An independent copy of a rectangle in `format`; null with the status recorded here on failure.
+    std::unique_ptr<Bitmap> CloneArea(int x, int y, int width, int height, QImage::Format format);
+    // Gives indexed formats the colour table of `other`.
+    void CopyColorTable(const Bitmap& other);
+
+    // Writes the whole image with the encoder; `quality` -1 passes no parameter.
+    Status Save(const QString& path, const ImageCodecInfo& encoder, int quality, FileWriter& writer);
+
+    // The last failing status, reset by reading it.
+    Status GetLastStatus();
+
+    // Guards the pixels between a fill's write-back and the view's paint.
+    std::mutex& PixelLock() { return m_pixelLock; }
+    const QImage& Image() const { return m_image; }
+
+private:
+    Status Record(Status status);
+
+    QImage m_image;
+    Status m_lastStatus = Status::Ok;
+    std::mutex m_pixelLock;
+};
+
+} // namespace voska

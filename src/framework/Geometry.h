@@ -1,0 +1,39 @@
+// Plain geometry values: image points and rectangles, and client rectangles with exclusive edges.
+#pragma once
+
+#include <cstdint>
+
+namespace voska {
+
+struct ImagePoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const ImagePoint&) const = default;
+};
+
+// X, Y, Width, Height in image pixels.
+struct ImageRect {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    bool operator==(const ImageRect&) const = default;
+};
+
+// Left, top, right, bottom in client pixels; right and bottom are exclusive.
+struct CRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool IsRectEmpty() const { return right <= left || bottom <= top; }
+    void NormalizeRect();
+    bool operator==(const CRect&) const = default;
+};
+
+// The overlap of two rectangles; empty when they do not overlap.
+CRect IntersectRect(const CRect& a, const CRect& b);
+
+} // namespace voska

@@ -1,0 +1,55 @@
+// GIF through giflib; Qt has no GIF writer. Colours are quantised to one 256-entry palette.
+#include "framework/ImageCodecs.h"
+
+#include <QIODevice>
+
+#include <gif_lib.h>
+
+namespace voska {
+namespace {
+
+int WriteToDevice(GifFileType* gif, const GifByteType* data, int length)
+{
+    auto* device = static_cast<QIODevice*>(gif->UserData);
+    return int(device->write(reinterpret_cast<const char*>(data), length));
+}
+
+} // namespace
+
+bool EncodeGif(const QImage& image, QIODevice& device)
+{
+    if (image.isNull())
+        return false;
+    const QImage indexed = image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
+    const QList<QRgb> colours = indexed.colorTable();
+    if (indexed.isNull() || colours.isEmpty())
+        return false;
+
+    // giflib wants a power-of-two palette size.
+    int paletteSize = 2;
+    while (paletteSize < colours.size())
+        paletteSize *= 2;
+    ColorMapObject* palette = GifMakeMapObject(paletteSize, nullptr);
+    if (!palette)
+        return false;
+    for (int i = 0; i < paletteSize; ++i) {
+        const QRgb c = i < colours.size() ? colours[i] : 0;
+        palette->Colors[i] = GifColorType {GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))};
+    }
+
+    int error = 0;
+    GifFileType* gif = EGifOpen(&device, WriteToDevice, &error);
+    if (!gif) {
+        GifFreeMapObject(palette);
+        return false;
+    }
+    bool ok = EGifPutScreenDesc(gif, indexed.width(), indexed.height(), 8, 0, palette) == GIF_OK
+        && EGifPutImageDesc(gif, 0, 0, indexed.width(), indexed.height(), false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < indexed.height(); ++y)
+        ok = EGifPutLine(gif, const_cast<GifPixelType*>(indexed.constScanLine(y)), indexed.width()) == GIF_OK;
+    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+    GifFreeMapObject(palette);
+    return ok;
+}
+
+} // namespace voska

@@ -1,0 +1,34 @@
+// User-visible texts, loaded by number as the resources number them.
+#pragma once
+
+#include <QString>
+
+namespace voska {
+
+// Texts that have no resource number of their own get one here, above the program's range.
+enum StringId : unsigned {
+    IDS_UNTITLED = 40001,           // "无标题"
+    IDS_SAVE_CHANGES = 40002,       // "将更改保存到 %1 吗？"
+    IDS_OPEN_IMAGE_FAILED = 40003,  // "不能打开图像！"
+    IDS_UNKNOWN_FORMAT = 40004,     // "未知的图像格式！"
+    IDS_SAVE_IMAGE_FAILED = 40005,  // "保存图像失败！"
+    IDS_FILE_OPEN_FAILED = 40006,   // file-error message of the framework's open step
+    IDS_FILL_PREPARING = 40007,     // "正在准备..."
+    IDS_FILL_RUNNING = 40008,       // "正在修复..."
+    IDS_FILL_STOPPING = 40009,      // "正在停止..."
+    IDS_ABOUT_CAPTION = 40010,      // "关于 Voska"
+    IDS_ABOUT_VERSION = 40011,      // "Voska, 版本 2.4"
+    IDS_ALL_FILES_FILTER = 40012,   // "所有文件 (*.*)"
+    IDS_FILL_NO_MEMORY = 40013,     // Run could not copy the image
+    IDR_MAINFRAME = 128,
+    AFX_IDS_APP_TITLE = 57344,
+    AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"
+};
+
+// The text of `id`, or an empty string when the table has none.
+QString LoadString(unsigned id);
+
+// Field `index` (0-based) of a line-feed separated resource string, such as the document string.
+QString ResourceField(unsigned id, int index);
+
+} // namespace voska

@@ -1,0 +1,26 @@
+// What the document and the commands ask of the user interface; the application implements it, tests record it.
+#pragma once
+
+#include <QString>
+
+namespace voska {
+
+enum class SaveChangesAnswer { Yes, No, Cancel };
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+
+    // A modal error message: error icon, OK, caption "Voska".
+    virtual void ShowError(const QString& text) = 0;
+    // "将更改保存到 %1 吗？" with Yes, No and Cancel.
+    virtual SaveChangesAnswer AskSaveChanges(const QString& documentName) = 0;
+    // The open dialog; an empty string when cancelled.
+    virtual QString AskOpenPath() = 0;
+    // The save-as dialog starting at `suggestedPath`; an empty string when cancelled.
+    virtual QString AskSavePath(const QString& suggestedPath) = 0;
+    // Hands a URL or file to the desktop's default handler; false when that failed.
+    virtual bool Launch(const QString& target) = 0;
+};
+
+} // namespace voska

@@ -1,0 +1,35 @@
+// A user interface that records what it was asked and answers as the test says.
+#pragma once
+
+#include "framework/UiServices.h"
+
+#include <QStringList>
+
+namespace voska::test {
+
+class RecordingUi : public UiServices {
+public:
+    QStringList errors;
+    QStringList savePrompts;
+    QStringList launched;
+    SaveChangesAnswer saveAnswer = SaveChangesAnswer::No;
+    QString openPath;
+    QString savePath;
+    bool launchSucceeds = true;
+
+    void ShowError(const QString& text) override { errors << text; }
+    SaveChangesAnswer AskSaveChanges(const QString& name) override
+    {
+        savePrompts << name;
+        return saveAnswer;
+    }
+    QString AskOpenPath() override { return openPath; }
+    QString AskSavePath(const QString&) override { return savePath; }
+    bool Launch(const QString& target) override
+    {
+        launched << target;
+        return launchSucceeds;
+    }
+};
+
+} // namespace voska::test

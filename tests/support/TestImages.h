@@ -1,0 +1,15 @@
+// Small synthetic images for tests.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace voska::test {
+
+// Every pixel encodes its own position: red = x, green = y, blue = (x + y) / 2, all modulo 256.
+QImage CoordinateImage(int width, int height, QImage::Format format = QImage::Format_RGB32);
+
+// Writes `image` to `path` with Qt's writer for `format` ("png", "bmp", ...); fails the test on error.
+void WriteImage(const QImage& image, const QString& path, const char* format = nullptr);
+
+} // namespace voska::test
