@@ -1,0 +1,22 @@
+// The one mapping between view client coordinates and image pixels: scroll position and zoom, truncated.
+#pragma once
+
+#include "framework/Geometry.h"
+
+namespace voska {
+
+struct ViewPlacement {
+    float zoom = 1.0f; // screen pixels per image pixel
+    int scrollX = 0;   // how far the view is scrolled right and down, screen pixels
+    int scrollY = 0;
+};
+
+ImagePoint ClientToImage(const ViewPlacement& view, int clientX, int clientY);
+// Client x and y of an image point (x, y are image pixels).
+void ImageToClient(const ViewPlacement& view, double x, double y, int* clientX, int* clientY);
+int ClientLengthToImage(const ViewPlacement& view, int length);
+
+// The client rectangle that shows an image rectangle.
+CRect ImageRectToClient(const ViewPlacement& view, const ImageRect& rect);
+
+} // namespace voska
