@@ -1,0 +1,23 @@
+// Turning the document's outline into the target mask, target bounds, source area and source mask.
+#pragma once
+
+#include "selection/CoordinateMapping.h"
+
+namespace voska {
+
+class CVoskaDoc;
+
+// More than one point and the last equal to the first.
+bool IsOutlineClosed(const CVoskaDoc& doc);
+
+// Builds the masks and rectangles from the outline. With `fromTracker` the source area comes from the
+// tracker's client rectangle; otherwise it is the default band around the target, and the tracker is put on it.
+// Does nothing without an image, a target mask, or more than two outline points.
+void BuildSelectionMasks(CVoskaDoc& doc, const ViewPlacement& view, bool fromTracker);
+
+// The default source area around target bounds: a band of max(50, w / 2) left and right, 5 above and below.
+ImageRect DefaultSourceArea(const ImageRect& targetBounds);
+// Keeps a source area from starting left of or above the image and from reaching past its right or bottom edge.
+ImageRect ClampSourceArea(ImageRect area, int imageWidth, int imageHeight);
+
+} // namespace voska
