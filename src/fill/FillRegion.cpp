@@ -1,0 +1,135 @@
+// The fill job on the worker thread: copies in, runs the core, writes back every 1 % and at the end.
+#include "fill/FillRegion.h"
+
+#include "document/VoskaDoc.h"
+#include "fill/WriteBack.h"
+#include "fill/core/FillCore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+namespace voska {
+namespace {
+
+// Copies a rectangle of `bitmap`, read in `format`, into a packed buffer of `bytesPerPixel`.
+bool CopyRect(Bitmap& bitmap, const ImageRect& r, QImage::Format format, int bytesPerPixel, std::uint8_t* to)
+{
+    BitmapData data;
+    if (bitmap.LockBits(r.X, r.Y, r.Width, r.Height, ImageLockModeRead, format, &data) != Status::Ok)
+        return false;
+    const size_t rowBytes = size_t(r.Width) * size_t(bytesPerPixel);
+    for (int y = 0; y < r.Height; ++y)
+        std::memcpy(to + y * rowBytes, data.Scan0 + y * data.Stride, rowBytes);
+    bitmap.UnlockBits(&data);
+    return true;
+}
+
+FillJobOutcome FromCore(fill::FillOutcome outcome)
+{
+    switch (outcome) {
+    case fill::FillOutcome::Filled:
+        return FillJobOutcome::Filled;
+    case fill::FillOutcome::Stopped:
+        return FillJobOutcome::Stopped;
+    case fill::FillOutcome::EmptyTarget:
+        return FillJobOutcome::EmptyTarget;
+    case fill::FillOutcome::NoUsableSource:
+        break;
+    }
+    return FillJobOutcome::NoUsableSource;
+}
+
+FillJobResult RunJob(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOptions& options)
+{
+    Bitmap* image = doc.m_history[doc.m_historyPos % kHistorySize].get();
+    if (!image || !doc.m_targetMask || !doc.m_sourceMask)
+        return {FillJobOutcome::NoImage};
+    const ImageRect window = FillWorkingWindow(doc.m_targetBounds, image->GetWidth(), image->GetHeight());
+    const ImageRect source = doc.m_sourceRect;
+    const bool inside = window.Width > 0 && window.Height > 0 && source.Width > 0 && source.Height > 0;
+    if (!inside)
+        return {FillJobOutcome::UnreadableArea};
+
+    fill::FillWorkspace& workspace = fill::TheFillWorkspace();
+    workspace.PrepareInputs(window.Width, window.Height, source.Width, source.Height);
+    const bool copied = CopyRect(*image, window, PixelFormat24bppRGB, 3, workspace.WindowImage())
+        && CopyRect(*doc.m_targetMask, window, PixelFormat8bppIndexed, 1, workspace.WindowMask())
+        && CopyRect(*image, source, PixelFormat24bppRGB, 3, workspace.SourceImage())
+        && CopyRect(*doc.m_sourceMask, source, PixelFormat8bppIndexed, 1, workspace.SourceAllowed());
+    if (!copied)
+        return {FillJobOutcome::UnreadableArea};
+
+    FillWriteBack writeBack(*image, workspace, window, source);
+    fill::FillOptions run;
+    run.seed = options.seed.value_or(std::uint64_t(std::time(nullptr)));
+    run.stopRequested = &doc.m_stopRequested;
+    run.stopBeforePixel = options.stopBeforePixel;
+    run.onProgress = [&](std::int64_t k) {
+        writeBack.WriteUpTo(k);
+        notifier.PostProgress();
+    };
+    const fill::FillResult result = workspace.Run(run);
+    writeBack.WriteUpTo(result.filledCount);
+    return {FromCore(result.outcome), result.targetCount, result.filledCount};
+}
+
+} // namespace
+
+ImageRect FillWorkingWindow(const ImageRect& bounds, int imageWidth, int imageHeight)
+{
+    // Moving the corner into the image does not shrink the window: clamped at the left or top, it reaches
+    // further right or down.
+    ImageRect window {bounds.X - 50, bounds.Y - 50, bounds.Width + 100, bounds.Height + 100};
+    window.X = std::max(window.X, 0);
+    window.Y = std::max(window.Y, 0);
+    if (std::int64_t(window.X) + window.Width > imageWidth)
+        window.Width = imageWidth - window.X;
+    if (std::int64_t(window.Y) + window.Height > imageHeight)
+        window.Height = imageHeight - window.Y;
+    return window;
+}
+
+FillJobResult FillRegion(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOptions& options)
+{
+    doc.m_busy = true;
+    FillJobResult result;
+    try {
+        result = RunJob(doc, notifier, options);
+    } catch (const std::bad_alloc&) {
+        result = {FillJobOutcome::OutOfMemory};
+    }
+    doc.m_busy = false;
+    notifier.PostDone(result);
+    return result;
+}
+
+int FillThreadProc(CVoskaDoc& doc, FillNotifier& notifier)
+{
+    FillRegion(doc, notifier);
+    return 0;
+}
+
+const char* DescribeFillOutcome(FillJobOutcome outcome)
+{
+    switch (outcome) {
+    case FillJobOutcome::Filled:
+        return "修复完成。";
+    case FillJobOutcome::Stopped:
+        return "修复已停止。";
+    case FillJobOutcome::EmptyTarget:
+        return "选区内没有要修复的像素。";
+    case FillJobOutcome::NoUsableSource:
+        return "源区域内没有可用的像素。";
+    case FillJobOutcome::NoImage:
+        return "没有图像或选区。";
+    case FillJobOutcome::UnreadableArea:
+        return "选区或源区域不在图像内。";
+    case FillJobOutcome::OutOfMemory:
+        return "内存不足。";
+    }
+    return "";
+}
+
+} // namespace voska

@@ -1,0 +1,54 @@
+// The fill job's body: takes the newest history image and the masks, runs the fill core, writes the result back.
+#pragma once
+
+#include "framework/Geometry.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace voska {
+
+class CVoskaDoc;
+
+enum class FillJobOutcome {
+    Filled,          // every target pixel was filled
+    Stopped,         // a stop request ended the job early; what was filled is kept
+    EmptyTarget,     // the target mask marks no pixel in the working window
+    NoUsableSource,  // the source area allows no pixel
+    NoImage,         // the newest history slot or a mask is missing
+    UnreadableArea,  // the working window or the source area does not lie inside the image
+    OutOfMemory,     // the fill's buffers could not be allocated
+};
+
+struct FillJobResult {
+    FillJobOutcome outcome = FillJobOutcome::NoImage;
+    std::int64_t targetCount = 0;
+    std::int64_t filledCount = 0;
+};
+
+// How the worker reports back; the main window posts these as commands, the command-line tool prints them.
+class FillNotifier {
+public:
+    virtual ~FillNotifier() = default;
+    virtual void PostProgress() = 0;
+    // Posted exactly once per job, after `m_busy` was cleared.
+    virtual void PostDone(const FillJobResult& result) = 0;
+};
+
+struct FillJobOptions {
+    std::optional<std::uint64_t> seed; // the current time in seconds when absent
+    std::int64_t stopBeforePixel = -1; // tests: stop as if requested before that pixel
+};
+
+FillJobResult FillRegion(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOptions& options = {});
+
+// The target bounds with 50 pixels around them, kept inside the image's right and bottom edges.
+ImageRect FillWorkingWindow(const ImageRect& targetBounds, int imageWidth, int imageHeight);
+
+// The worker thread's entry.
+int FillThreadProc(CVoskaDoc& doc, FillNotifier& notifier);
+
+// A short Chinese sentence for an outcome that filled nothing, for messages.
+const char* DescribeFillOutcome(FillJobOutcome outcome);
+
+} // namespace voska
