@@ -82,6 +82,9 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("Plain/" + CaseName(c)).c_str(), BM_Fill, c, FillEngine::Plain)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
+        benchmark::RegisterBenchmark(("Fast/" + CaseName(c)).c_str(), BM_Fill, c, FillEngine::Fast)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     }
     return true;
 }();

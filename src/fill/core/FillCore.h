@@ -36,6 +36,7 @@ struct FillResult {
 };
 
 enum class FillEngine {
+    Fast,  // the same bytes as Plain, several times sooner
     Plain, // the straightforward loop, kept as the reference result
 };
 
@@ -45,7 +46,8 @@ struct FillOptions {
     std::int64_t stopBeforePixel = -1;                // >= 0: behave as if stop were seen before that pixel
     // Called before pixel k whenever k is a multiple of max(1, N / 100), pixels 0..k-1 filled.
     std::function<void(std::int64_t k)> onProgress;
-    FillEngine engine = FillEngine::Plain;
+    FillEngine engine = FillEngine::Fast;
+    int threads = 0; // fast engine: 1 or 2; 0 = two when the machine has two cores. Same bytes either way.
 };
 
 struct FillBuffers;

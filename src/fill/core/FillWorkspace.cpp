@@ -1,10 +1,12 @@
 // The workspace: input buffers, the lists and tables every job prepares, and the choice of engine.
+#include "fill/core/FastEngine.h"
 #include "fill/core/FillBuffers.h"
 #include "fill/core/Offsets.h"
 #include "fill/core/PlainEngine.h"
 #include "fill/core/Random.h"
 
 #include <cstddef>
+#include <thread>
 #include <utility>
 
 namespace voska::fill {
@@ -112,7 +114,15 @@ FillResult FillWorkspace::Run(const FillOptions& options)
     BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), b.offsets);
     b.cost = BuildCostTable();
     ShuffleTargets(b.targets, options.seed);
-    RunPlainEngine(b, options, result);
+    if (options.engine == FillEngine::Plain) {
+        RunPlainEngine(b, options, result);
+    } else {
+        FillOptions fast = options;
+        if (fast.threads <= 0) {
+            fast.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+        }
+        RunFastEngine(b, fast, result);
+    }
     return result;
 }
 

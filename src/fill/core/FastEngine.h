@@ -1,0 +1,12 @@
+// The fast fill loop: the same candidates in the same order as the plain engine, with less work per candidate.
+#pragma once
+
+#include "fill/core/FillBuffers.h"
+
+namespace voska::fill {
+
+// Same contract and same bytes as RunPlainEngine. With two threads a helper plans pixels ahead
+// (neighbour positions and random candidates, which do not depend on earlier results).
+void RunFastEngine(FillBuffers& buffers, const FillOptions& options, FillResult& result);
+
+} // namespace voska::fill

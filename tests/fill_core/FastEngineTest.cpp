@@ -1,0 +1,107 @@
+// The fast engine gives the plain engine's bytes for every scene, thread count and stop.
+#include "TestScene.h"
+
+#include "fill/core/FastMod.h"
+#include "fill/core/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace voska::fill::test {
+namespace {
+
+struct Outcome {
+    FillResult result;
+    std::vector<std::uint8_t> image;
+    std::vector<PixelState> states;
+    std::vector<std::int64_t> progress;
+};
+
+Outcome RunScene(const Scene& scene, FillEngine engine, int threads, std::int64_t stopBeforePixel)
+{
+    FillWorkspace workspace;
+    LoadScene(workspace, scene);
+    Outcome out;
+    FillOptions options;
+    options.seed = scene.seed * 1000 + 3;
+    options.engine = engine;
+    options.threads = threads;
+    options.stopBeforePixel = stopBeforePixel;
+    options.onProgress = [&](std::int64_t k) { out.progress.push_back(k); };
+    out.result = workspace.Run(options);
+    const std::size_t pixels = static_cast<std::size_t>(scene.window.width) * scene.window.height;
+    out.image.assign(workspace.WindowImage(), workspace.WindowImage() + pixels * 3);
+    for (int y = 0; y < scene.window.height; ++y) {
+        for (int x = 0; x < scene.window.width; ++x) {
+            out.states.push_back(workspace.State(x, y));
+        }
+    }
+    return out;
+}
+
+std::vector<Scene> AllScenes()
+{
+    std::vector<Scene> scenes = EdgeScenes();
+    // Neighbours far beyond the padding of the source words, early in a large hole.
+    scenes.push_back({"largeHole", {0, 0, 84, 72}, {0, 0, 84, 72}, {{10, 9, 60, 52}}, {}, Texture::Noisy, 31});
+    scenes.push_back({"flat", {0, 0, 40, 40}, {0, 0, 40, 40}, {{8, 8, 20, 20}}, {}, Texture::Flat, 32});
+    return scenes;
+}
+
+TEST(FastEngine, GivesThePlainBytesForEverySceneThreadCountAndStop)
+{
+    for (const Scene& scene : AllScenes()) {
+        const Outcome plain = RunScene(scene, FillEngine::Plain, 1, -1);
+        const std::int64_t n = plain.result.targetCount;
+        for (const std::int64_t stop : {std::int64_t{-1}, std::int64_t{0}, n / 3}) {
+            const Outcome stopped = stop < 0 ? plain : RunScene(scene, FillEngine::Plain, 1, stop);
+            for (const int threads : {1, 2}) {
+                SCOPED_TRACE(scene.name + " threads " + std::to_string(threads) + " stop " + std::to_string(stop));
+                const Outcome fast = RunScene(scene, FillEngine::Fast, threads, stop);
+                EXPECT_EQ(fast.result.outcome, stopped.result.outcome);
+                EXPECT_EQ(fast.result.filledCount, stopped.result.filledCount);
+                EXPECT_EQ(fast.result.candidateCount, stopped.result.candidateCount);
+                EXPECT_EQ(fast.progress, stopped.progress);
+                EXPECT_EQ(fast.image, stopped.image);
+                ASSERT_EQ(fast.states.size(), stopped.states.size());
+                for (std::size_t i = 0; i < fast.states.size(); ++i) {
+                    const PixelState& a = fast.states[i];
+                    const PixelState& b = stopped.states[i];
+                    ASSERT_TRUE(a.known == b.known && a.filled == b.filled
+                                && (!a.filled || (a.sourceX == b.sourceX && a.sourceY == b.sourceY)))
+                        << "pixel " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(FastEngine, EndsAtOnceWhenThereIsNothingToDo)
+{
+    const Rect window{0, 0, 20, 16};
+    const Scene noHole{"noHole", window, window, {}, {}, Texture::Noisy, 1};
+    const Scene allForbidden{"allForbidden", window, {2, 2, 10, 10}, {{5, 5, 3, 3}}, {{0, 0, 20, 16}}, Texture::Noisy, 1};
+    EXPECT_EQ(RunScene(noHole, FillEngine::Fast, 2, -1).result.outcome, FillOutcome::EmptyTarget);
+    EXPECT_EQ(RunScene(allForbidden, FillEngine::Fast, 2, -1).result.outcome, FillOutcome::NoUsableSource);
+}
+
+TEST(FastMod, AgreesWithTheRemainderOperator)
+{
+    const std::uint64_t divisors[] = {1, 2, 3, 7, 1000, 32768, 32769, 24'000'000, 0xFFFFFFFFull, 0x100000001ull};
+    for (const std::uint64_t divisor : divisors) {
+        const FastMod mod(divisor);
+        const std::uint64_t key = StreamKey(divisor, 9);
+        for (std::uint64_t j = 0; j < 20000; ++j) {
+            const std::uint64_t r = Draw(key, j);
+            ASSERT_EQ(mod(r), r % divisor) << divisor << " " << r;
+        }
+        for (const std::uint64_t r : {std::uint64_t{0}, std::uint64_t{divisor - 1}, divisor, std::uint64_t{~0ull}, std::uint64_t{~0ull - divisor}}) {
+            ASSERT_EQ(mod(r), r % divisor) << divisor << " " << r;
+        }
+    }
+}
+
+} // namespace
+} // namespace voska::fill::test
