@@ -1,11 +1,13 @@
-// Fill engine benchmarks: preparation, and target pixels and candidates per second per engine.
+// Fill engine benchmarks: preparation, and plain against fast engine in target pixels and candidates per second.
 #include "BenchImage.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 namespace voska::bench {
@@ -17,12 +19,20 @@ using fill::FillResult;
 
 constexpr std::uint64_t kSeed = 20240601;
 
+// The 1500 x 1000 cases take minutes on the plain engine: set VOSKA_BENCH_LARGE=1 to include them.
 const FillCase kCases[] = {
     {60, 60, SourceArea::DefaultBand},     {60, 60, SourceArea::WholeImage},
     {200, 150, SourceArea::DefaultBand},   {200, 150, SourceArea::WholeImage},
     {500, 400, SourceArea::DefaultBand},   {500, 400, SourceArea::WholeImage},
     {1500, 1000, SourceArea::DefaultBand}, {1500, 1000, SourceArea::WholeImage},
 };
+
+std::size_t WindowBytes(const Image& image, const FillCase& c)
+{
+    const int width = std::min(c.holeWidth + 100, image.width);
+    const int height = std::min(c.holeHeight + 100, image.height);
+    return static_cast<std::size_t>(width) * height * 3;
+}
 
 double PeakMegabytes()
 {
@@ -47,25 +57,52 @@ void BM_Preparation(benchmark::State& state, FillCase fillCase)
     }
 }
 
-void BM_Fill(benchmark::State& state, FillCase fillCase, FillEngine engine)
+struct Timed {
+    FillResult result;
+    double seconds = 0;
+    std::vector<std::uint8_t> image;
+};
+
+Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine, int threads)
+{
+    fill::FillWorkspace& workspace = fill::TheFillWorkspace();
+    LoadFillCase(workspace, image, fillCase);
+    FillOptions options;
+    options.seed = kSeed;
+    options.engine = engine;
+    options.threads = threads;
+    Timed timed;
+    const auto start = std::chrono::steady_clock::now();
+    timed.result = workspace.Run(options);
+    timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timed.image.assign(workspace.WindowImage(),
+                       workspace.WindowImage() + WindowBytes(image, fillCase));
+    return timed;
+}
+
+// Plain, fast on one thread and fast on two, one after the other on the same job, with their ratios.
+void BM_Compare(benchmark::State& state, FillCase fillCase)
 {
     const Image& image = PhotoLikeImage();
-    fill::FillWorkspace& workspace = fill::TheFillWorkspace();
-    FillResult result;
     for (auto _ : state) {
-        state.PauseTiming();
-        LoadFillCase(workspace, image, fillCase);
-        state.ResumeTiming();
-        FillOptions options;
-        options.seed = kSeed;
-        options.engine = engine;
-        result = workspace.Run(options);
+        const Timed plain = TimedFill(image, fillCase, FillEngine::Plain, 1);
+        const Timed fastOne = TimedFill(image, fillCase, FillEngine::Fast, 1);
+        const Timed fastTwo = TimedFill(image, fillCase, FillEngine::Fast, 2);
+        if (fastOne.image != plain.image || fastTwo.image != plain.image) {
+            state.SkipWithError("the fast engine's bytes differ from the plain engine's");
+            return;
+        }
+        const double pixels = static_cast<double>(plain.result.filledCount);
+        state.counters["plainPx/s"] = pixels / plain.seconds;
+        state.counters["plainCand/s"] = static_cast<double>(plain.result.candidateCount) / plain.seconds;
+        state.counters["fast1Px/s"] = pixels / fastOne.seconds;
+        state.counters["fast2Px/s"] = pixels / fastTwo.seconds;
+        state.counters["fast2Cand/s"] = static_cast<double>(fastTwo.result.candidateCount) / fastTwo.seconds;
+        state.counters["ratio1"] = plain.seconds / fastOne.seconds;
+        state.counters["ratio2"] = plain.seconds / fastTwo.seconds;
+        state.counters["targets"] = pixels;
+        state.counters["peakMB"] = PeakMegabytes();
     }
-    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(result.filledCount), benchmark::Counter::kIsRate);
-    state.counters["candidates/s"] =
-        benchmark::Counter(static_cast<double>(result.candidateCount), benchmark::Counter::kIsRate);
-    state.counters["targets"] = static_cast<double>(result.targetCount);
-    state.counters["peakMB"] = PeakMegabytes();
 }
 
 std::string CaseName(const FillCase& c)
@@ -75,14 +112,15 @@ std::string CaseName(const FillCase& c)
 }
 
 const bool kRegistered = [] {
+    const char* large = std::getenv("VOSKA_BENCH_LARGE");
     for (const FillCase& c : kCases) {
+        if (c.holeWidth >= 1500 && (large == nullptr || std::string(large) != "1")) {
+            continue;
+        }
         benchmark::RegisterBenchmark(("Preparation/" + CaseName(c)).c_str(), BM_Preparation, c)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
-        benchmark::RegisterBenchmark(("Plain/" + CaseName(c)).c_str(), BM_Fill, c, FillEngine::Plain)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark(("Fast/" + CaseName(c)).c_str(), BM_Fill, c, FillEngine::Fast)
+        benchmark::RegisterBenchmark(("PlainVsFast/" + CaseName(c)).c_str(), BM_Compare, c)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }

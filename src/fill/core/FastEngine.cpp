@@ -130,10 +130,7 @@ public:
         const int count = m_plan->count;
         if (m_nearOnly) {
             for (int i = 1; i < count; ++i) {
-                const std::uint32_t w = m_words[c + m_plan->delta[i]];
-                sum += (w & kUsableBit)
-                    ? m_cost[i][0][w & 255] + m_cost[i][1][(w >> 8) & 255] + m_cost[i][2][(w >> 16) & 255]
-                    : kUnusableCost;
+                sum += NearCost(i, c);
                 if (sum >= m_bestDistance) {
                     return;
                 }
@@ -150,9 +147,7 @@ public:
                     && static_cast<unsigned>(py) < static_cast<unsigned>(m_job.b.sourceHeight)) {
                     w = m_words[(py + kBorder) * paddedWidth + px + kBorder];
                 }
-                sum += (w & kUsableBit)
-                    ? m_cost[i][0][w & 255] + m_cost[i][1][(w >> 8) & 255] + m_cost[i][2][(w >> 16) & 255]
-                    : kUnusableCost;
+                sum += WordCost(i, w);
                 if (sum >= m_bestDistance) {
                     return;
                 }
@@ -162,11 +157,64 @@ public:
         m_bestSource = c;
     }
 
+    // The random candidates in order. Every term of a distance is non-negative, so a candidate whose
+    // first few terms already reach the best is rejected exactly as one cut short term by term; summing
+    // those terms without a test in between spares the processor unpredictable branches.
+    void TryRandomCandidates(const std::uint32_t* candidates)
+    {
+        const int count = m_plan->count;
+        if (!m_nearOnly || count < 2) {
+            for (int j = 0; j < kRandomCandidates && m_bestDistance != 0; ++j) {
+                TryCandidate(candidates[j]);
+            }
+            return;
+        }
+        constexpr int kLookAhead = 16;
+        const int head = std::min(count - 1, 3);
+        for (int j = 0; j < kRandomCandidates && m_bestDistance != 0; ++j) {
+            if (j + kLookAhead < kRandomCandidates) {
+                const std::uint32_t* ahead = m_words + candidates[j + kLookAhead];
+                for (int i = 1; i <= head; ++i) {
+                    __builtin_prefetch(ahead + m_plan->delta[i]);
+                }
+            }
+            ++m_candidates;
+            const std::uint32_t c = candidates[j];
+            std::int32_t sum = NearCost(1, c);
+            for (int i = 2; i <= head; ++i) {
+                sum += NearCost(i, c);
+            }
+            if (sum >= m_bestDistance) {
+                continue;
+            }
+            int i = head + 1;
+            for (; i < count; ++i) {
+                sum += NearCost(i, c);
+                if (sum >= m_bestDistance) {
+                    break;
+                }
+            }
+            if (i == count) {
+                m_bestDistance = sum;
+                m_bestSource = c;
+            }
+        }
+    }
+
     std::int32_t m_bestDistance = kStartDistance;
     std::uint32_t m_bestSource = 0;
     std::int64_t m_candidates = 0;
 
 private:
+    std::int32_t NearCost(int i, std::uint32_t c) const { return WordCost(i, m_words[c + m_plan->delta[i]]); }
+
+    std::int32_t WordCost(int i, std::uint32_t w) const
+    {
+        const std::int32_t colour = m_cost[i][0][w & 255] + m_cost[i][1][(w >> 8) & 255] + m_cost[i][2][(w >> 16) & 255];
+        const std::int32_t usable = -static_cast<std::int32_t>((w >> 24) & 1);
+        return (colour & usable) | (kUnusableCost & ~usable);
+    }
+
     const Job& m_job;
     const std::uint32_t* m_words;
     const PixelPlan* m_plan = nullptr;
@@ -284,9 +332,7 @@ void RunFastEngine(FillBuffers& b, const FillOptions& options, FillResult& resul
             search.TryCandidate(c);
             tried[triedCount++] = c;
         }
-        for (int j = 0; j < kRandomCandidates && search.m_bestDistance != 0; ++j) {
-            search.TryCandidate(plan->candidates[j]);
-        }
+        search.TryRandomCandidates(plan->candidates);
 
         const std::uint32_t best = search.m_bestSource;
         const int bx = static_cast<int>(best % paddedWidth) - kBorder;
