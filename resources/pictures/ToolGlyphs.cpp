@@ -1,0 +1,201 @@
+// Pictures of the ribbon's tool, view, job and help commands.
+#include "Glyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <span>
+
+namespace voska::pictures {
+namespace {
+
+// A small square grip centred on a whole pixel corner, so its 1-pixel border stays crisp.
+void DrawHandle(QPainter& p, QPointF centre)
+{
+    p.setPen(QPen(palette::Blue, 1));
+    p.setBrush(palette::White);
+    p.drawRect(QRectF(centre.x() - 2.5, centre.y() - 2.5, 5, 5));
+}
+
+QColor SelectionFill()
+{
+    QColor fill = palette::BluePale;
+    fill.setAlpha(200);
+    return fill;
+}
+
+void DrawCircledBadge(QPainter& p, int size)
+{
+    const qreal s = size / 32.0;
+    p.setPen(QPen(palette::Blue.darker(125), s));
+    p.setBrush(Vertical(2 * s, 30 * s, palette::BlueLight, palette::Blue));
+    p.drawEllipse(QPointF(16 * s, 16 * s), 13.5 * s, 13.5 * s);
+    // A soft gloss over the upper half.
+    QLinearGradient gloss(0, 3 * s, 0, 16 * s);
+    gloss.setColorAt(0, QColor(255, 255, 255, 110));
+    gloss.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(gloss);
+    p.drawEllipse(QRectF(6 * s, 3.5 * s, 20 * s, 13 * s));
+}
+
+} // namespace
+
+void DrawRectangleSelection(QPainter& p, int size, bool handles)
+{
+    if (size <= 16) {
+        p.setPen(QPen(palette::Blue, 1));
+        p.setBrush(palette::BluePale);
+        p.drawRect(QRectF(1.5, 3.5, 13, 9));
+        return;
+    }
+    const QRectF box(5, 8, 22, 16);
+    p.setPen(QPen(palette::Blue, 2));
+    p.setBrush(SelectionFill());
+    p.drawRect(box);
+    if (handles) {
+        for (const QPointF corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+            DrawHandle(p, corner);
+    }
+}
+
+void DrawPolygonSelection(QPainter& p, int size, bool handles)
+{
+    // An irregular pentagon, so it cannot be taken for the rectangle tool.
+    const bool small = size <= 16;
+    const QPointF corners16[] = {{1, 6}, {7, 1}, {14, 4}, {12, 13}, {4, 14}};
+    const QPointF corners32[] = {{5, 12}, {14, 4}, {28, 9}, {24, 27}, {9, 27}};
+    QPolygonF outline;
+    for (const QPointF corner : small ? std::span<const QPointF>(corners16) : std::span<const QPointF>(corners32))
+        outline << (small ? corner + QPointF(0.5, 0.5) : corner);
+    p.setPen(QPen(palette::Blue, small ? 1 : 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(small ? palette::BluePale : SelectionFill());
+    p.drawPolygon(outline);
+    if (handles) {
+        for (const QPointF corner : outline)
+            DrawHandle(p, corner);
+    }
+}
+
+void DrawCurvedArrow(QPainter& p, int size, Turn turn)
+{
+    const qreal s = size / 16.0;
+    p.save();
+    if (turn == Turn::Right) {
+        p.translate(size, 0);
+        p.scale(-1, 1);
+    }
+    // Drawn turning left: the head points left, the tail hooks round to the bottom.
+    QPainterPath tail;
+    tail.moveTo(5 * s, 6 * s);
+    tail.lineTo(9.5 * s, 6 * s);
+    tail.arcTo(QRectF(5.5 * s, 6 * s, 8 * s, 8 * s), 90, -180);
+    tail.lineTo(7 * s, 14 * s);
+    QPolygonF head;
+    head << QPointF(0.5 * s, 6 * s) << QPointF(6 * s, 1 * s) << QPointF(6 * s, 11 * s);
+    if (size <= 16) {
+        p.setPen(QPen(palette::Blue, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tail);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette::Blue);
+        p.drawPolygon(head);
+    } else {
+        const QLinearGradient shade = Vertical(2 * s, 14 * s, palette::BlueLight, palette::Blue);
+        p.setPen(QPen(QBrush(shade), 4.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tail);
+        p.setPen(QPen(palette::Blue, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(shade);
+        p.drawPolygon(head);
+    }
+    p.restore();
+}
+
+void DrawRunTriangle(QPainter& p, int size)
+{
+    const qreal s = size / 16.0;
+    QPolygonF triangle;
+    triangle << QPointF(4.5 * s, 2.5 * s) << QPointF(13.5 * s, 8 * s) << QPointF(4.5 * s, 13.5 * s);
+    p.setPen(QPen(palette::Green, size <= 16 ? 1 : 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(size <= 16 ? QBrush(palette::GreenLight)
+                          : QBrush(Vertical(4, 28, palette::GreenLight.lighter(112), palette::Green)));
+    p.drawPolygon(triangle);
+}
+
+void DrawStopSquare(QPainter& p, int size)
+{
+    if (size <= 16) {
+        p.setPen(QPen(palette::Red, 1));
+        p.setBrush(palette::RedLight);
+        p.drawRoundedRect(QRectF(3.5, 3.5, 9, 9), 1.5, 1.5);
+        return;
+    }
+    p.setPen(QPen(palette::Red, 1.5));
+    p.setBrush(Vertical(7, 25, palette::RedLight.lighter(108), palette::Red));
+    p.drawRoundedRect(QRectF(7.75, 7.75, 16.5, 16.5), 3, 3);
+}
+
+void DrawMagnifier(QPainter& p, int size, MagnifierSign sign)
+{
+    const bool small = size <= 16;
+    const QPointF centre = small ? QPointF(6.5, 6.5) : QPointF(13, 13);
+    const qreal radius = small ? 4.75 : 9.5;
+    // Handle first, so the rim covers its inner end.
+    const QPointF handleFrom = small ? QPointF(10, 10) : QPointF(19.5, 19.5);
+    const QPointF handleTo = small ? QPointF(14, 14) : QPointF(27.5, 27.5);
+    p.setPen(QPen(palette::Ink, small ? 2.6 : 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(handleFrom, handleTo);
+    if (!small) {
+        p.setPen(QPen(palette::InkSoft, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(handleFrom + QPointF(1.4, 0.2), handleTo + QPointF(-0.6, -1.4));
+    }
+    QRadialGradient glass(centre - QPointF(radius / 3, radius / 3), radius * 1.4);
+    glass.setColorAt(0, palette::White);
+    glass.setColorAt(1, palette::BluePale.darker(104));
+    p.setPen(QPen(palette::Ink, small ? 1.5 : 2.5));
+    p.setBrush(small ? QBrush(palette::BluePale) : QBrush(glass));
+    p.drawEllipse(centre, radius, radius);
+    if (sign == MagnifierSign::None)
+        return;
+    const qreal arm = small ? 2.5 : 4.5;
+    p.setPen(QPen(palette::Blue, small ? 1 : 2.5, Qt::SolidLine, small ? Qt::SquareCap : Qt::RoundCap));
+    if (small) {
+        // Whole-pixel bars: a 5-pixel row through the lens's centre pixel.
+        p.drawLine(QPointF(4.5, 6.5), QPointF(8.5, 6.5));
+        if (sign == MagnifierSign::Plus)
+            p.drawLine(QPointF(6.5, 4.5), QPointF(6.5, 8.5));
+        return;
+    }
+    p.drawLine(centre - QPointF(arm, 0), centre + QPointF(arm, 0));
+    if (sign == MagnifierSign::Plus)
+        p.drawLine(centre - QPointF(0, arm), centre + QPointF(0, arm));
+}
+
+void DrawQuestionMark(QPainter& p, int size)
+{
+    const qreal s = size / 32.0;
+    DrawCircledBadge(p, size);
+    QPainterPath hook;
+    hook.arcMoveTo(QRectF(11 * s, 7.5 * s, 10 * s, 9 * s), 165);
+    hook.arcTo(QRectF(11 * s, 7.5 * s, 10 * s, 9 * s), 165, -240);
+    hook.quadTo(QPointF(16 * s, 17 * s), QPointF(16 * s, 19.5 * s));
+    p.setPen(QPen(palette::White, 3.4 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(hook);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette::White);
+    p.drawEllipse(QPointF(16 * s, 24.2 * s), 2.1 * s, 2.1 * s);
+}
+
+void DrawInformationSign(QPainter& p, int size)
+{
+    const qreal s = size / 32.0;
+    DrawCircledBadge(p, size);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette::White);
+    p.drawEllipse(QPointF(16 * s, 9.5 * s), 2.3 * s, 2.3 * s);
+    p.drawRoundedRect(QRectF(14.1 * s, 13.5 * s, 3.8 * s, 11.5 * s), 1.2 * s, 1.2 * s);
+}
+
+} // namespace voska::pictures
