@@ -99,20 +99,23 @@ void BuildSelectionMasks(CVoskaDoc& doc, const ViewPlacement& view, bool fromTra
     Bitmap* image = doc.CurrentImage();
     if (!image || doc.m_outlineCount <= 2 || !doc.m_targetMask || !doc.m_sourceMask)
         return;
-    const int width = image->GetWidth();
-    const int height = image->GetHeight();
     BitmapData target;
-    BitmapData source;
-    if (doc.m_targetMask->LockBits(0, 0, width, height, ImageLockModeWrite, PixelFormat8bppIndexed, &target) != Status::Ok)
+    if (doc.m_targetMask->LockBits(0, 0, image->GetWidth(), image->GetHeight(), ImageLockModeWrite,
+            PixelFormat8bppIndexed, &target) != Status::Ok)
         return;
-    if (doc.m_sourceMask->LockBits(0, 0, width, height, ImageLockModeWrite, PixelFormat8bppIndexed, &source) != Status::Ok) {
-        doc.m_targetMask->UnlockBits(&target);
-        return;
-    }
-
     doc.m_targetBounds = OutlineBounds(doc);
     RasteriseTarget(doc, doc.m_targetBounds, target);
+    doc.m_targetMask->UnlockBits(&target);
+    BuildSourceArea(doc, view, fromTracker);
+}
 
+void BuildSourceArea(CVoskaDoc& doc, const ViewPlacement& view, bool fromTracker)
+{
+    Bitmap* image = doc.CurrentImage();
+    if (!image || !doc.m_targetMask || !doc.m_sourceMask)
+        return;
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
     ImageRect area;
     if (fromTracker) {
         const CRect& r = doc.m_sourceTracker.m_rect;
@@ -126,9 +129,15 @@ void BuildSelectionMasks(CVoskaDoc& doc, const ViewPlacement& view, bool fromTra
         doc.m_sourceTracker.m_rect = ImageRectToClient(view, area);
     doc.m_sourceRect = area;
 
-    WriteSourceMask(target, area, source);
+    BitmapData target;
+    BitmapData source;
+    if (doc.m_targetMask->LockBits(0, 0, width, height, ImageLockModeRead, PixelFormat8bppIndexed, &target) != Status::Ok)
+        return;
+    if (doc.m_sourceMask->LockBits(0, 0, width, height, ImageLockModeWrite, PixelFormat8bppIndexed, &source) == Status::Ok) {
+        WriteSourceMask(target, area, source);
+        doc.m_sourceMask->UnlockBits(&source);
+    }
     doc.m_targetMask->UnlockBits(&target);
-    doc.m_sourceMask->UnlockBits(&source);
 }
 
 } // namespace voska

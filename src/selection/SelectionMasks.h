@@ -15,6 +15,10 @@ bool IsOutlineClosed(const CVoskaDoc& doc);
 // Does nothing without an image, a target mask, or more than two outline points.
 void BuildSelectionMasks(CVoskaDoc& doc, const ViewPlacement& view, bool fromTracker);
 
+// The second half of a build, for a target mask and bounds already in place: the source area (and with it
+// the tracker, unless `fromTracker`) and the source mask.
+void BuildSourceArea(CVoskaDoc& doc, const ViewPlacement& view, bool fromTracker);
+
 // The default source area around target bounds: a band of max(50, w / 2) left and right, 5 above and below.
 ImageRect DefaultSourceArea(const ImageRect& targetBounds);
 // Keeps a source area from starting left of or above the image and from reaching past its right or bottom edge.

@@ -1,0 +1,18 @@
+// Console messages of the command-line fill.
+#include "cli/ConsoleUi.h"
+
+#include <cstdio>
+
+namespace voska {
+
+void PrintError(const QString& text)
+{
+    std::fprintf(stderr, "voska-fill: %s\n", text.toLocal8Bit().constData());
+}
+
+void ConsoleUi::ShowError(const QString& text)
+{
+    PrintError(text);
+}
+
+} // namespace voska

@@ -1,0 +1,176 @@
+// Region arguments of the command-line fill.
+#include "cli/RegionArguments.h"
+
+#include "document/VoskaDoc.h"
+#include "selection/SelectionMasks.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace voska {
+namespace {
+
+// Coordinates beyond this cannot belong to any image we open, and keep sums far from overflow.
+constexpr qint64 kCoordinateLimit = 1'000'000;
+
+std::optional<std::vector<std::int32_t>> ParseIntegers(const QString& text, QString* error)
+{
+    std::vector<std::int32_t> values;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const qint64 value = part.trimmed().toLongLong(&ok);
+        if (!ok || value < -kCoordinateLimit || value > kCoordinateLimit) {
+            *error = QStringLiteral("“%1”不是一个有效的整数坐标").arg(part.trimmed());
+            return std::nullopt;
+        }
+        values.push_back(std::int32_t(value));
+    }
+    return values;
+}
+
+bool Inside(const ImagePoint& p, int width, int height)
+{
+    return p.x >= 0 && p.y >= 0 && p.x <= width && p.y <= height;
+}
+
+void SetOutline(CVoskaDoc& doc, const std::vector<ImagePoint>& points)
+{
+    doc.ClearOutline();
+    for (const ImagePoint& p : points)
+        doc.AppendOutlinePoint(p.x, p.y);
+    doc.AppendOutlinePoint(points.front().x, points.front().y);
+}
+
+bool MarkedPixels(const CVoskaDoc& doc)
+{
+    const QImage& mask = doc.m_targetMask->Image();
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* row = mask.constScanLine(y);
+        if (std::any_of(row, row + mask.width(), [](uchar b) { return b != 0; }))
+            return true;
+    }
+    return false;
+}
+
+// Copies the non-black, non-transparent pixels of the mask file into the target mask and sets the bounds.
+bool LoadMaskFile(CVoskaDoc& doc, const QString& path, QString* error)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage file = reader.read().convertToFormat(QImage::Format_ARGB32);
+    if (file.isNull()) {
+        *error = QStringLiteral("无法读取遮罩文件 %1").arg(path);
+        return false;
+    }
+    const int width = doc.CurrentImage()->GetWidth();
+    const int height = doc.CurrentImage()->GetHeight();
+    if (file.width() != width || file.height() != height) {
+        *error = QStringLiteral("遮罩大小 %1 × %2 与图像大小 %3 × %4 不同")
+                     .arg(file.width()).arg(file.height()).arg(width).arg(height);
+        return false;
+    }
+    BitmapData mask;
+    if (doc.m_targetMask->LockBits(0, 0, width, height, ImageLockModeWrite, PixelFormat8bppIndexed, &mask) != Status::Ok) {
+        *error = QStringLiteral("内存不足");
+        return false;
+    }
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(file.constScanLine(y));
+        uchar* to = mask.Scan0 + y * mask.Stride;
+        for (int x = 0; x < width; ++x) {
+            const bool marked = qAlpha(from[x]) != 0 && (from[x] & 0x00FFFFFFu) != 0;
+            to[x] = marked ? 255 : 0;
+            if (marked) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    doc.m_targetMask->UnlockBits(&mask);
+    doc.m_targetBounds = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    return x1 >= 0;
+}
+
+} // namespace
+
+std::optional<ImageRect> ParseRectangle(const QString& text, QString* error)
+{
+    const auto values = ParseIntegers(text, error);
+    if (!values)
+        return std::nullopt;
+    if (values->size() != 4 || (*values)[2] <= 0 || (*values)[3] <= 0) {
+        *error = QStringLiteral("矩形应写作 X,Y,宽,高，宽和高大于 0：“%1”").arg(text);
+        return std::nullopt;
+    }
+    return ImageRect {(*values)[0], (*values)[1], (*values)[2], (*values)[3]};
+}
+
+std::optional<std::vector<ImagePoint>> ParsePolygon(const QString& text, QString* error)
+{
+    const auto values = ParseIntegers(text, error);
+    if (!values)
+        return std::nullopt;
+    std::vector<ImagePoint> points;
+    for (size_t i = 0; i + 1 < values->size(); i += 2)
+        points.push_back({(*values)[i], (*values)[i + 1]});
+    if (points.size() > 1 && points.back() == points.front())
+        points.pop_back();
+    std::set<std::pair<int, int>> distinct;
+    for (const ImagePoint& p : points)
+        distinct.insert({p.x, p.y});
+    if (values->size() % 2 != 0 || distinct.size() < 3) {
+        *error = QStringLiteral("多边形应写作 X1,Y1,X2,Y2,...，至少三个不同的点：“%1”").arg(text);
+        return std::nullopt;
+    }
+    if (points.size() >= size_t(kMaxOutlinePoints)) {
+        *error = QStringLiteral("多边形的点太多（最多 %1 个）").arg(kMaxOutlinePoints - 1);
+        return std::nullopt;
+    }
+    return points;
+}
+
+bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
+{
+    const int width = doc.CurrentImage()->GetWidth();
+    const int height = doc.CurrentImage()->GetHeight();
+    const ViewPlacement atOneToOne;
+    if (request.source) {
+        const ImageRect& s = *request.source;
+        doc.m_sourceTracker.m_rect = {s.X, s.Y, s.X + s.Width, s.Y + s.Height};
+    }
+    const bool fromTracker = request.source.has_value();
+    if (request.kind == RegionRequest::Kind::Mask) {
+        if (!LoadMaskFile(doc, request.maskPath, error)) {
+            if (error->isEmpty())
+                *error = QStringLiteral("遮罩中没有标记任何像素");
+            return false;
+        }
+        BuildSourceArea(doc, atOneToOne, fromTracker);
+        return true;
+    }
+    std::vector<ImagePoint> points = request.polygon;
+    if (request.kind == RegionRequest::Kind::Rectangle) {
+        const ImageRect& r = request.rectangle;
+        points = {{r.X, r.Y}, {r.X + r.Width, r.Y}, {r.X + r.Width, r.Y + r.Height}, {r.X, r.Y + r.Height}};
+    }
+    if (!std::all_of(points.begin(), points.end(), [&](const ImagePoint& p) { return Inside(p, width, height); })) {
+        *error = QStringLiteral("区域超出图像范围（图像为 %1 × %2）").arg(width).arg(height);
+        return false;
+    }
+    SetOutline(doc, points);
+    BuildSelectionMasks(doc, atOneToOne, fromTracker);
+    if (!MarkedPixels(doc)) {
+        *error = QStringLiteral("区域不包含任何像素");
+        return false;
+    }
+    return true;
+}
+
+} // namespace voska

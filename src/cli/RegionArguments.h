@@ -1,0 +1,32 @@
+// The region and source-area arguments of the command-line fill: parsing and turning them into masks.
+#pragma once
+
+#include "framework/Geometry.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace voska {
+
+class CVoskaDoc;
+
+struct RegionRequest {
+    enum class Kind { Rectangle, Polygon, Mask } kind = Kind::Rectangle;
+    ImageRect rectangle;             // Rectangle
+    std::vector<ImagePoint> polygon; // Polygon, without the closing point
+    QString maskPath;                // Mask
+    std::optional<ImageRect> source; // the source area instead of the default one
+};
+
+// "X,Y,W,H" with a positive width and height; nullopt with `error` set otherwise.
+std::optional<ImageRect> ParseRectangle(const QString& text, QString* error);
+// "X1,Y1,X2,Y2,..." with at least three points.
+std::optional<std::vector<ImagePoint>> ParsePolygon(const QString& text, QString* error);
+
+// Puts the region into the opened document as the selection tools would, with masks and source area built.
+// False with `error` set when the region does not fit the image or selects no pixel.
+bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error);
+
+} // namespace voska

@@ -1,0 +1,48 @@
+// Progress output of the command-line fill.
+#include "cli/TerminalProgress.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace voska {
+
+TerminalProgress::TerminalProgress(bool quiet)
+    : m_quiet(quiet)
+    , m_terminal(isatty(fileno(stderr)) != 0)
+{
+}
+
+void TerminalProgress::PostProgress()
+{
+    // The i-th notification stands for i - 1 percent, as the window's progress bar shows it.
+    Show(std::min(m_step++, 100));
+}
+
+void TerminalProgress::PostDone(const FillJobResult& result)
+{
+    if (result.outcome == FillJobOutcome::Filled)
+        Show(100);
+    if (!m_quiet && m_terminal && m_shown >= 0)
+        std::fputc('\n', stderr);
+}
+
+void TerminalProgress::Show(int percent)
+{
+    // Without a terminal every tenth percent is enough for a log.
+    if (m_quiet || percent == m_shown || (!m_terminal && percent % 10 != 0))
+        return;
+    m_shown = percent;
+    if (m_terminal) {
+        constexpr int width = 40;
+        const int done = percent * width / 100;
+        const std::string bar = std::string(size_t(done), '#') + std::string(size_t(width - done), '.');
+        std::fprintf(stderr, "\r修复中 [%s] %3d%%", bar.c_str(), percent);
+    } else {
+        std::fprintf(stderr, "修复中 %d%%\n", percent);
+    }
+    std::fflush(stderr);
+}
+
+} // namespace voska

@@ -1,0 +1,24 @@
+// Fill progress on standard error: a bar on a terminal, percentages otherwise.
+#pragma once
+
+#include "fill/FillRegion.h"
+
+namespace voska {
+
+class TerminalProgress : public FillNotifier {
+public:
+    explicit TerminalProgress(bool quiet);
+
+    void PostProgress() override;
+    void PostDone(const FillJobResult& result) override;
+
+private:
+    void Show(int percent);
+
+    bool m_quiet;
+    bool m_terminal;
+    int m_step = 0;
+    int m_shown = -1;
+};
+
+} // namespace voska

@@ -1,0 +1,125 @@
+// The command-line fill as a user runs it: exit codes, messages and the file it writes.
+#include "cli/RegionArguments.h"
+#include "TestImages.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace voska;
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    QString errors;
+};
+
+class CommandLine : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QImage photo = test::CoordinateImage(120, 90);
+
+    void SetUp() override
+    {
+        for (int y = 30; y < 50; ++y)
+            for (int x = 40; x < 70; ++x)
+                photo.setPixel(x, y, qRgb(255, 0, 0));
+        test::WriteImage(photo, Path("in.png"), "png");
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    Outcome Run(QStringList arguments) const
+    {
+        QProcess process;
+        process.start(VOSKA_FILL_PATH, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    }
+};
+
+} // namespace
+
+TEST_F(CommandLine, FillsTheRegionAndNothingElse)
+{
+    QImage mask(120, 90, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    for (int y = 28; y < 52; ++y)
+        for (int x = 38; x < 72; ++x)
+            mask.setPixel(x, y, qRgb(255, 255, 255));
+    test::WriteImage(mask, Path("mask.png"), "png");
+
+    const QStringList regions[] = {
+        {"--rect", "38,28,34,24"},
+        {"--polygon", "38,28,72,28,72,52,38,52"},
+        {"--mask", Path("mask.png")},
+        {"--rect", "38,28,34,24", "--source", "0,0,120,25"},
+    };
+    for (const QStringList& region : regions) {
+        const Outcome outcome = Run(QStringList {Path("in.png"), Path("out.png"), "--seed", "3", "--quiet"} + region);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
+        const QImage result = QImage(Path("out.png")).convertToFormat(QImage::Format_RGB32);
+        int redLeft = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const bool inside = x >= 38 && x < 72 && y >= 28 && y < 52;
+                if (!inside) {
+                    ASSERT_EQ(result.pixel(x, y), photo.pixel(x, y)) << region.join(' ').toStdString();
+                }
+                redLeft += result.pixel(x, y) == qRgb(255, 0, 0);
+            }
+        EXPECT_EQ(redLeft, 0) << region.join(' ').toStdString();
+    }
+}
+
+TEST_F(CommandLine, SameSeedGivesTheSameFile)
+{
+    for (const char* name : {"a.png", "b.png"})
+        ASSERT_EQ(Run({Path("in.png"), Path(name), "--rect", "38,28,34,24", "--seed", "9", "--quiet"}).exitCode, 0);
+    EXPECT_EQ(QImage(Path("a.png")), QImage(Path("b.png")));
+}
+
+TEST_F(CommandLine, BadInputIsAClearErrorAndWritesNothing)
+{
+    QImage small(10, 10, QImage::Format_RGB32);
+    small.fill(Qt::white);
+    test::WriteImage(small, Path("small.png"), "png");
+    QImage black(120, 90, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    test::WriteImage(black, Path("black.png"), "png");
+
+    struct Case {
+        QStringList arguments; // after INPUT and OUTPUT
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, 2, "--rect"},
+        {{"--rect", "1,2,3,4", "--polygon", "1,1,5,1,5,5"}, 2, "--rect"},
+        {{"--rect", "1,2,3"}, 2, "X,Y"},
+        {{"--rect", "1,2,0,4"}, 2, "X,Y"},
+        {{"--rect", "1,x,3,4"}, 2, "x"},
+        {{"--rect", "99999999999,1,3,4"}, 2, "99999999999"},
+        {{"--polygon", "1,1,2,2,1,1"}, 2, "X1,Y1"},
+        {{"--polygon", "1,1,2,2,3"}, 2, "X1,Y1"},
+        {{"--rect", "1,1,5,5", "--seed", "-4"}, 2, "seed"},
+        {{"--rect", "100,80,30,30"}, 1, "120 × 90"},       // beyond the right and bottom edges
+        {{"--rect", "-5,10,20,20"}, 1, "120"},        // left of the image
+        {{"--polygon", "10,10,20,20,30,30"}, 1, "像素"}, // on one line: no pixel
+        {{"--mask", Path("small.png")}, 1, "10"},      // another size
+        {{"--mask", Path("black.png")}, 1, "遮罩"},     // marks nothing
+        {{"--mask", Path("missing.png")}, 1, "missing.png"},
+        {{"--rect", "38,28,34,24", "--source", "500,500,50,50"}, 1, "源区域"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(QStringList {Path("in.png"), Path("out.png")} + c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(outcome.errors.contains(QString::fromUtf8(c.message)))
+            << c.arguments.join(' ').toStdString() << ": " << outcome.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(Path("out.png"))) << c.arguments.join(' ').toStdString();
+    }
+
+    EXPECT_EQ(Run({Path("missing.png"), Path("out.png"), "--rect", "1,1,5,5"}).exitCode, 1);
+    EXPECT_EQ(Run({Path("in.png"), Path("out.xyz"), "--rect", "38,28,34,24"}).errors.contains("未知的图像格式！"), true);
+}
