@@ -4,10 +4,12 @@
 #include "Glyphs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -34,13 +36,11 @@ std::vector<Strip> Strips()
 {
     const auto magnifier = [](MagnifierSign sign) { return [sign](QPainter& p, int s) { DrawMagnifier(p, s, sign); }; };
     const auto arrow = [](Turn turn) { return [turn](QPainter& p, int s) { DrawCurvedArrow(p, s, turn); }; };
-    const auto rectangle = [](bool handles) { return [handles](QPainter& p, int s) { DrawRectangleSelection(p, s, handles); }; };
-    const auto polygon = [](bool handles) { return [handles](QPainter& p, int s) { DrawPolygonSelection(p, s, handles); }; };
     const auto diskette = [](bool pencil) { return [pencil](QPainter& p, int s) { DrawDiskette(p, s, pencil); }; };
     return {
         {"110", 16, 22,
-         {{11, rectangle(false)},
-          {13, polygon(false)},
+         {{11, DrawRectangleSelection},
+          {13, DrawPolygonSelection},
           {14, arrow(Turn::Right)},
           {15, arrow(Turn::Left)},
           {16, DrawRunTriangle},
@@ -56,8 +56,8 @@ std::vector<Strip> Strips()
           {6, DrawRunTriangle},
           {7, DrawStopSquare},
           {10, magnifier(MagnifierSign::None)},
-          {12, rectangle(true)},
-          {13, polygon(true)},
+          {12, DrawRectangleSelection},
+          {13, DrawPolygonSelection},
           {14, DrawQuestionMark},
           {15, DrawInformationSign}}},
         {"114", 32, 14, {{1, DrawOpenFolder}, {2, diskette(false)}, {3, diskette(true)}}},

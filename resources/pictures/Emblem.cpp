@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace voska::pictures {
 namespace {
@@ -20,7 +22,7 @@ QPainterPath Sparkle(QPointF centre, qreal outer, qreal inner)
 {
     QPainterPath star;
     for (int i = 0; i < 8; ++i) {
-        const qreal angle = i * M_PI / 4 - M_PI / 2;
+        const qreal angle = i * std::numbers::pi / 4 - std::numbers::pi / 2;
         const qreal r = i % 2 == 0 ? outer : inner;
         const QPointF point = centre + QPointF(std::cos(angle) * r, std::sin(angle) * r);
         if (i == 0)

@@ -39,8 +39,8 @@ enum class MagnifierSign { None, Minus, Plus };
 enum class Turn { Left, Right };
 
 // Tool pictures.
-void DrawRectangleSelection(QPainter& p, int size, bool handles);
-void DrawPolygonSelection(QPainter& p, int size, bool handles);
+void DrawRectangleSelection(QPainter& p, int size);
+void DrawPolygonSelection(QPainter& p, int size);
 void DrawCurvedArrow(QPainter& p, int size, Turn turn);
 void DrawRunTriangle(QPainter& p, int size);
 void DrawStopSquare(QPainter& p, int size);

@@ -4,8 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <span>
-
 namespace voska::pictures {
 namespace {
 
@@ -15,13 +13,6 @@ void DrawHandle(QPainter& p, QPointF centre)
     p.setPen(QPen(palette::Blue, 1));
     p.setBrush(palette::White);
     p.drawRect(QRectF(centre.x() - 2.5, centre.y() - 2.5, 5, 5));
-}
-
-QColor SelectionFill()
-{
-    QColor fill = palette::BluePale;
-    fill.setAlpha(200);
-    return fill;
 }
 
 void DrawCircledBadge(QPainter& p, int size)
@@ -41,7 +32,8 @@ void DrawCircledBadge(QPainter& p, int size)
 
 } // namespace
 
-void DrawRectangleSelection(QPainter& p, int size, bool handles)
+// The large pictures carry grips at the corners, as the outline shows them while it is edited.
+void DrawRectangleSelection(QPainter& p, int size)
 {
     if (size <= 16) {
         p.setPen(QPen(palette::Blue, 1));
@@ -51,27 +43,22 @@ void DrawRectangleSelection(QPainter& p, int size, bool handles)
     }
     const QRectF box(5, 8, 22, 16);
     p.setPen(QPen(palette::Blue, 2));
-    p.setBrush(SelectionFill());
+    p.setBrush(palette::BluePale);
     p.drawRect(box);
-    if (handles) {
-        for (const QPointF corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
-            DrawHandle(p, corner);
-    }
+    for (const QPointF corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+        DrawHandle(p, corner);
 }
 
-void DrawPolygonSelection(QPainter& p, int size, bool handles)
+void DrawPolygonSelection(QPainter& p, int size)
 {
     // An irregular pentagon, so it cannot be taken for the rectangle tool.
     const bool small = size <= 16;
-    const QPointF corners16[] = {{1, 6}, {7, 1}, {14, 4}, {12, 13}, {4, 14}};
-    const QPointF corners32[] = {{5, 12}, {14, 4}, {28, 9}, {24, 27}, {9, 27}};
-    QPolygonF outline;
-    for (const QPointF corner : small ? std::span<const QPointF>(corners16) : std::span<const QPointF>(corners32))
-        outline << (small ? corner + QPointF(0.5, 0.5) : corner);
+    const QPolygonF outline = small ? QPolygonF({{1.5, 6.5}, {7.5, 1.5}, {14.5, 4.5}, {12.5, 13.5}, {4.5, 14.5}})
+                                    : QPolygonF({{5, 12}, {14, 4}, {28, 9}, {24, 27}, {9, 27}});
     p.setPen(QPen(palette::Blue, small ? 1 : 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(small ? palette::BluePale : SelectionFill());
+    p.setBrush(palette::BluePale);
     p.drawPolygon(outline);
-    if (handles) {
+    if (!small) {
         for (const QPointF corner : outline)
             DrawHandle(p, corner);
     }
