@@ -57,7 +57,7 @@ void CVoskaDoc::PushHistoryImage(std::unique_ptr<Bitmap> image)
 
 bool CVoskaDoc::IsIdle() const
 {
-    return !m_busy;
+    return !m_busy && !m_jobActive;
 }
 
 // Zoom ladder: 0.0625 ... 0.5, 0.75, 1, 1.5, 2 ... 16; every value is exact in a float.
@@ -147,7 +147,8 @@ void CVoskaDoc::OnUpdateRun(CCmdUI& state) const
 
 void CVoskaDoc::OnUpdateStop(CCmdUI& state) const
 {
-    state.Enable(CurrentImage() && m_busy);
+    // Also between Run and the worker's first step, so a stop can never be missed.
+    state.Enable(CurrentImage() && (m_busy || m_jobActive));
 }
 
 namespace {

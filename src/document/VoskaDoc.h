@@ -50,6 +50,8 @@ public:
     std::int32_t m_savedTool = ToolPolygon;
     std::array<ImagePoint, kMaxOutlinePoints> m_outline {};
     std::int32_t m_outlineCount = 0;
+    // From Run until the job's end has been handled; the worker's m_busy ends earlier.
+    bool m_jobActive = false;
 
     // Outline storage.
     bool AppendOutlinePoint(std::int32_t x, std::int32_t y);
@@ -60,7 +62,7 @@ public:
     Bitmap* CurrentImage() const;
     void PushHistoryImage(std::unique_ptr<Bitmap> image);
 
-    // True when no fill job holds the document.
+    // True when no fill job holds the document, from Run until its end has been handled.
     bool IsIdle() const;
 
     // Image files.

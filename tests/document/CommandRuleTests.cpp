@@ -58,6 +58,12 @@ TEST(CommandRules, TableWithAndWithoutImageAndWhileBusy)
     doc.m_busy = true;
     for (const Rule& rule : kRules)
         EXPECT_EQ(Enabled(doc, rule.id), rule.whileBusy) << "busy, command " << rule.id;
+
+    // From Run until the job's end is handled, also while the worker has not yet set or already cleared m_busy.
+    doc.m_busy = false;
+    doc.m_jobActive = true;
+    for (const Rule& rule : kRules)
+        EXPECT_EQ(Enabled(doc, rule.id), rule.whileBusy) << "job active, command " << rule.id;
 }
 
 TEST(CommandRules, RunNeedsTwoOutlinePoints)

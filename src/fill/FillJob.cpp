@@ -1,0 +1,132 @@
+// The fill job's handlers on the user-interface thread.
+#include "fill/FillJob.h"
+
+#include "document/VoskaDoc.h"
+#include "framework/CommandIds.h"
+#include "framework/JobServices.h"
+#include "framework/StringTable.h"
+#include "framework/UiServices.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+namespace voska {
+
+void CFillJob::Poster::PostProgress()
+{
+    m_poster.PostCommand(ID_FILL_PROGRESS);
+}
+
+void CFillJob::Poster::PostDone(const FillJobResult&)
+{
+    m_poster.PostCommand(ID_FILL_DONE);
+}
+
+CFillJob::CFillJob(CVoskaDoc& doc, StatusBarElements& statusBar, CommandPoster& poster)
+    : m_doc(doc)
+    , m_statusBar(statusBar)
+    , m_poster(poster)
+    , m_notifier(poster)
+{
+}
+
+CFillJob::~CFillJob()
+{
+    if (m_worker.joinable()) {
+        m_doc.m_stopRequested = true;
+        m_worker.join();
+    }
+}
+
+bool CFillJob::OnCmdMsg(unsigned id)
+{
+    switch (id) {
+    case ID_FILL_RUN:
+        OnRun();
+        return true;
+    case ID_FILL_STOP:
+        OnStop();
+        return true;
+    case ID_FILL_PROGRESS:
+        OnFillProgress();
+        return true;
+    case ID_FILL_DONE:
+        OnFillDone();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CFillJob::OnUpdateCmdUI(unsigned, CCmdUI&)
+{
+    return false; // the document's rules decide
+}
+
+void CFillJob::OnRun()
+{
+    Bitmap* current = m_doc.CurrentImage();
+    std::unique_ptr<Bitmap> copy;
+    try {
+        copy = current->CloneArea(0, 0, current->GetWidth(), current->GetHeight(), current->GetPixelFormat());
+    } catch (const std::bad_alloc&) {
+    }
+    if (!copy) {
+        // Pushing an empty slot would make the picture vanish.
+        m_doc.Ui().ShowError(LoadString(IDS_FILL_NO_MEMORY));
+        return;
+    }
+    m_doc.PushHistoryImage(std::move(copy));
+    m_doc.m_savedTool = m_doc.m_tool;
+    m_doc.m_tool = ToolMove;
+    m_doc.m_progressStep = 0;
+    m_doc.m_jobActive = true;
+
+    m_statusBar.AddLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_PREPARING));
+    m_statusBar.AddProgressBar(ID_STATUS_FILL_BAR, 500, 22, 0, 100);
+    m_doc.m_stopRequested = false;
+    m_worker = std::thread([this] { FillThreadProc(m_doc, m_notifier); });
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CFillJob::OnStop()
+{
+    m_doc.m_stopRequested = true;
+    m_statusBar.SetElementText(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_STOPPING));
+}
+
+void CFillJob::OnFillProgress()
+{
+    m_doc.UpdateAllViews();
+    m_statusBar.SetElementText(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_RUNNING));
+    m_statusBar.SetElementPosition(ID_STATUS_FILL_BAR, std::clamp(m_doc.m_progressStep, 0, 100));
+    ++m_doc.m_progressStep;
+}
+
+void CFillJob::OnFillDone()
+{
+    // The worker posts done as its last act, so this join is immediate.
+    if (m_worker.joinable())
+        m_worker.join();
+    QGuiApplication::restoreOverrideCursor();
+    m_doc.m_tool = m_doc.m_savedTool;
+    m_statusBar.RemoveElement(ID_STATUS_FILL_BAR);
+    m_statusBar.RemoveElement(ID_STATUS_FILL_LABEL);
+    m_doc.m_jobActive = false;
+    m_doc.UpdateAllViews();
+    m_doc.SetModifiedFlag();
+}
+
+void CFillJob::FinishBeforeClose()
+{
+    if (!m_doc.m_jobActive)
+        return;
+    m_doc.m_stopRequested = true;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_poster.DeliverPosted();
+}
+
+} // namespace voska

@@ -1,0 +1,55 @@
+// Fill job control: Run and Stop, the worker thread, its progress and done notifications and the status bar.
+#pragma once
+
+#include "fill/FillRegion.h"
+#include "framework/CommandTarget.h"
+
+#include <thread>
+
+namespace voska {
+
+class CVoskaDoc;
+class CommandPoster;
+class StatusBarElements;
+
+// Routed right after the document: the document owns the availability rules of Run and Stop, this the handlers.
+class CFillJob : public CCmdTarget {
+public:
+    CFillJob(CVoskaDoc& doc, StatusBarElements& statusBar, CommandPoster& poster);
+    ~CFillJob() override;
+
+    bool OnCmdMsg(unsigned id) override;
+    bool OnUpdateCmdUI(unsigned id, CCmdUI& state) override;
+
+    void OnRun();
+    void OnStop();
+    void OnFillProgress();
+    void OnFillDone();
+
+    // Before the window closes: stops a running job, waits for its worker and handles its notifications,
+    // so that nothing is lost and the document is marked modified.
+    void FinishBeforeClose();
+
+private:
+    // Forwards the worker's reports to the main window as posted commands.
+    class Poster : public FillNotifier {
+    public:
+        explicit Poster(CommandPoster& poster)
+            : m_poster(poster)
+        {
+        }
+        void PostProgress() override;
+        void PostDone(const FillJobResult& result) override;
+
+    private:
+        CommandPoster& m_poster;
+    };
+
+    CVoskaDoc& m_doc;
+    StatusBarElements& m_statusBar;
+    CommandPoster& m_poster;
+    Poster m_notifier;
+    std::thread m_worker;
+};
+
+} // namespace voska

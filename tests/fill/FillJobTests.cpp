@@ -1,0 +1,259 @@
+// Run, Stop and the job's notifications: history, tool, status elements, modified flag and closing mid-job.
+#include "document/VoskaDoc.h"
+#include "fill/FillJob.h"
+#include "framework/CommandIds.h"
+#include "framework/JobServices.h"
+#include "selection/SelectionMasks.h"
+#include "RecordingUi.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+using namespace voska;
+
+namespace {
+
+struct RecordingStatusBar : StatusBarElements {
+    std::map<unsigned, QString> texts;
+    std::map<unsigned, int> positions;
+    std::vector<int> positionHistory;
+    QString barShape;
+
+    void AddLabel(unsigned id, const QString& text) override { texts[id] = text; }
+    void AddProgressBar(unsigned id, int width, int height, int minimum, int maximum) override
+    {
+        positions[id] = minimum;
+        barShape = QString("%1x%2 %3..%4").arg(width).arg(height).arg(minimum).arg(maximum);
+    }
+    void SetElementText(unsigned id, const QString& text) override
+    {
+        ASSERT_TRUE(texts.count(id));
+        texts[id] = text;
+    }
+    void SetElementPosition(unsigned id, int position) override
+    {
+        ASSERT_TRUE(positions.count(id));
+        positions[id] = position;
+        positionHistory.push_back(position);
+    }
+    void RemoveElement(unsigned id) override
+    {
+        texts.erase(id);
+        positions.erase(id);
+    }
+};
+
+// Queues what the worker posts; the test decides when the user-interface thread handles it.
+struct QueuedPoster : CommandPoster {
+    std::mutex mutex;
+    std::deque<unsigned> queue;
+    CCmdTarget* target = nullptr;
+
+    void PostCommand(unsigned id) override
+    {
+        std::lock_guard lock(mutex);
+        queue.push_back(id);
+    }
+    void DeliverPosted() override
+    {
+        for (;;) {
+            unsigned id;
+            {
+                std::lock_guard lock(mutex);
+                if (queue.empty())
+                    return;
+                id = queue.front();
+                queue.pop_front();
+            }
+            target->OnCmdMsg(id);
+        }
+    }
+    bool DonePosted()
+    {
+        std::lock_guard lock(mutex);
+        return !queue.empty() && queue.back() == ID_FILL_DONE;
+    }
+};
+
+QImage Noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 random(11);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(int(random() % 256), int(random() % 256), int(random() % 256)));
+    return image;
+}
+
+struct JobFixture {
+    test::RecordingUi ui;
+    CVoskaDoc doc {ui};
+    RecordingStatusBar statusBar;
+    QueuedPoster poster;
+    CFillJob job {doc, statusBar, poster};
+    QImage original;
+
+    explicit JobFixture(const QImage& image = Noise(160, 120))
+        : original(image)
+    {
+        poster.target = &job;
+        doc.m_history[0] = std::make_unique<Bitmap>(image);
+        doc.m_targetMask = Bitmap::Create(image.width(), image.height(), PixelFormat8bppIndexed);
+        doc.m_sourceMask = Bitmap::Create(image.width(), image.height(), PixelFormat8bppIndexed);
+        Select(60, 40, 90, 70);
+        doc.m_tool = ToolRectangle;
+    }
+    void Select(int x0, int y0, int x1, int y1)
+    {
+        doc.ClearOutline();
+        for (auto [x, y] : {std::pair {x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
+            doc.AppendOutlinePoint(x, y);
+        BuildSelectionMasks(doc, {}, false);
+    }
+    bool Can(unsigned id)
+    {
+        CCmdUI state;
+        doc.OnUpdateCmdUI(id, state);
+        return state.enabled;
+    }
+    void WaitForWorker()
+    {
+        while (!poster.DonePosted())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void RunToEnd()
+    {
+        ASSERT_TRUE(Can(ID_FILL_RUN));
+        job.OnCmdMsg(ID_FILL_RUN);
+        WaitForWorker();
+        poster.DeliverPosted();
+    }
+};
+
+} // namespace
+
+TEST(FillJobControl, RunFillsANewHistoryEntryAndEndsCleanly)
+{
+    JobFixture f;
+    f.job.OnCmdMsg(ID_FILL_RUN);
+    EXPECT_EQ(f.statusBar.texts[ID_STATUS_FILL_LABEL], QString("正在准备..."));
+    EXPECT_EQ(f.statusBar.barShape, QString("500x22 0..100"));
+    EXPECT_EQ(f.doc.m_tool, ToolMove);
+    EXPECT_EQ(f.doc.m_historyPos, 1u);
+    EXPECT_FALSE(f.Can(ID_FILL_RUN));
+    EXPECT_TRUE(f.Can(ID_FILL_STOP));
+
+    f.WaitForWorker();
+    // The worker has ended and cleared m_busy, but until its end is handled no second job may start.
+    EXPECT_FALSE(f.doc.m_busy);
+    EXPECT_FALSE(f.Can(ID_FILL_RUN));
+    f.poster.DeliverPosted();
+
+    EXPECT_TRUE(f.statusBar.texts.empty());
+    EXPECT_TRUE(f.statusBar.positions.empty());
+    EXPECT_EQ(f.doc.m_tool, ToolRectangle);
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_TRUE(f.Can(ID_FILL_RUN));
+    // 900 target pixels: a notification every 9, the bar's positions 0..99.
+    ASSERT_EQ(f.statusBar.positionHistory.size(), 100u);
+    EXPECT_EQ(f.statusBar.positionHistory.back(), 99);
+
+    EXPECT_NE(f.doc.CurrentImage()->Image(), f.original);
+    f.doc.OnCmdMsg(ID_EDIT_UNDO);
+    EXPECT_EQ(f.doc.CurrentImage()->Image(), f.original);
+}
+
+TEST(FillJobControl, ProgressBarIsClampedAtFull)
+{
+    JobFixture f;
+    // 199 target pixels: 199 notifications, the bar full from the 101st on.
+    f.doc.ClearOutline();
+    f.doc.AppendOutlinePoint(0, 0);
+    f.doc.AppendOutlinePoint(1, 0);
+    QImage& mask = const_cast<QImage&>(f.doc.m_targetMask->Image());
+    mask.fill(0);
+    for (int i = 0; i < 199; ++i)
+        mask.scanLine(50 + i / 150)[5 + i % 150] = 255;
+    f.doc.m_targetBounds = {5, 50, 150, 2};
+    f.doc.m_sourceRect = {0, 0, 160, 40};
+    f.RunToEnd();
+    ASSERT_EQ(f.statusBar.positionHistory.size(), 199u);
+    EXPECT_EQ(f.statusBar.positionHistory[100], 100);
+    EXPECT_EQ(f.statusBar.positionHistory.back(), 100);
+}
+
+TEST(FillJobControl, StopRightAfterRunKeepsTheJobOrderly)
+{
+    JobFixture f(Noise(400, 300));
+    f.Select(100, 80, 300, 220);
+    f.job.OnCmdMsg(ID_FILL_RUN);
+    ASSERT_TRUE(f.Can(ID_FILL_STOP));
+    f.job.OnCmdMsg(ID_FILL_STOP);
+    EXPECT_EQ(f.statusBar.texts[ID_STATUS_FILL_LABEL], QString("正在停止..."));
+    f.WaitForWorker();
+    f.poster.DeliverPosted();
+    EXPECT_TRUE(f.statusBar.texts.empty());
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_FALSE(f.doc.m_jobActive);
+    EXPECT_EQ(f.doc.m_historyPos, 1u);
+}
+
+TEST(FillJobControl, EightRunsReleaseTheOldestEntry)
+{
+    JobFixture f(Noise(80, 60));
+    f.Select(30, 20, 40, 30);
+    for (int i = 0; i < 8; ++i)
+        f.RunToEnd();
+    EXPECT_EQ(f.doc.m_historyPos, 8u);
+    int undos = 0;
+    while (f.Can(ID_EDIT_UNDO)) {
+        f.doc.OnCmdMsg(ID_EDIT_UNDO);
+        ++undos;
+    }
+    EXPECT_EQ(undos, 7);
+    EXPECT_NE(f.doc.CurrentImage()->Image(), f.original);
+}
+
+TEST(FillJobControl, RunAfterUndoDiscardsTheUndoneResult)
+{
+    JobFixture f(Noise(80, 60));
+    f.Select(30, 20, 40, 30);
+    f.RunToEnd();
+    f.doc.OnCmdMsg(ID_EDIT_UNDO);
+    f.RunToEnd();
+    EXPECT_EQ(f.doc.m_historyPos, 1u);
+    EXPECT_EQ(f.doc.m_historyEnd, 1u);
+    EXPECT_FALSE(f.Can(ID_EDIT_REDO));
+}
+
+TEST(FillJobControl, ImageThatCannotBeCopiedIsNotPushed)
+{
+    JobFixture f;
+    f.doc.m_history[0] = std::make_unique<Bitmap>(QImage()); // stands for a copy that cannot be allocated
+    f.job.OnRun();
+    EXPECT_EQ(f.ui.errors.size(), 1);
+    EXPECT_EQ(f.doc.m_historyPos, 0u);
+    EXPECT_FALSE(f.doc.m_jobActive);
+    EXPECT_TRUE(f.statusBar.texts.empty());
+}
+
+TEST(FillJobControl, ClosingMidJobStopsWaitsAndKeepsTheFill)
+{
+    JobFixture f(Noise(400, 300));
+    f.Select(100, 80, 300, 220);
+    f.doc.m_tool = ToolSelect;
+    f.job.OnCmdMsg(ID_FILL_RUN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    f.job.FinishBeforeClose();
+    EXPECT_FALSE(f.doc.m_jobActive);
+    EXPECT_FALSE(f.doc.m_busy);
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_EQ(f.doc.m_tool, ToolSelect);
+    EXPECT_TRUE(f.statusBar.texts.empty());
+}
