@@ -4,6 +4,7 @@
 #include "document/VoskaDoc.h"
 #include "framework/CommandIds.h"
 #include "framework/JobServices.h"
+#include "framework/StatusElements.h"
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
 
@@ -24,7 +25,7 @@ void CFillJob::Poster::PostDone(const FillJobResult&)
     m_poster.PostCommand(ID_FILL_DONE);
 }
 
-CFillJob::CFillJob(CVoskaDoc& doc, StatusBarElements& statusBar, CommandPoster& poster)
+CFillJob::CFillJob(CVoskaDoc& doc, StatusElements& statusBar, CommandPoster& poster)
     : m_doc(doc)
     , m_statusBar(statusBar)
     , m_poster(poster)
@@ -84,8 +85,8 @@ void CFillJob::OnRun()
     m_doc.m_progressStep = 0;
     m_doc.m_jobActive = true;
 
-    m_statusBar.AddLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_PREPARING));
-    m_statusBar.AddProgressBar(ID_STATUS_FILL_BAR, 500, 22, 0, 100);
+    m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_PREPARING));
+    m_statusBar.SetProgress(ID_STATUS_FILL_BAR, 0, 100, 0);
     m_doc.m_stopRequested = false;
     m_worker = std::thread([this] { FillThreadProc(m_doc, m_notifier); });
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -94,14 +95,14 @@ void CFillJob::OnRun()
 void CFillJob::OnStop()
 {
     m_doc.m_stopRequested = true;
-    m_statusBar.SetElementText(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_STOPPING));
+    m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_STOPPING));
 }
 
 void CFillJob::OnFillProgress()
 {
     m_doc.UpdateAllViews();
-    m_statusBar.SetElementText(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_RUNNING));
-    m_statusBar.SetElementPosition(ID_STATUS_FILL_BAR, std::clamp(m_doc.m_progressStep, 0, 100));
+    m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_RUNNING));
+    m_statusBar.SetProgress(ID_STATUS_FILL_BAR, 0, 100, std::clamp(m_doc.m_progressStep, 0, 100));
     ++m_doc.m_progressStep;
 }
 

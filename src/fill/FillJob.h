@@ -10,12 +10,12 @@ namespace voska {
 
 class CVoskaDoc;
 class CommandPoster;
-class StatusBarElements;
+class StatusElements;
 
 // Routed right after the document: the document owns the availability rules of Run and Stop, this the handlers.
 class CFillJob : public CCmdTarget {
 public:
-    CFillJob(CVoskaDoc& doc, StatusBarElements& statusBar, CommandPoster& poster);
+    CFillJob(CVoskaDoc& doc, StatusElements& statusBar, CommandPoster& poster);
     ~CFillJob() override;
 
     bool OnCmdMsg(unsigned id) override;
@@ -46,7 +46,7 @@ private:
     };
 
     CVoskaDoc& m_doc;
-    StatusBarElements& m_statusBar;
+    StatusElements& m_statusBar;
     CommandPoster& m_poster;
     Poster m_notifier;
     std::thread m_worker;

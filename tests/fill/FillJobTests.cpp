@@ -3,6 +3,7 @@
 #include "fill/FillJob.h"
 #include "framework/CommandIds.h"
 #include "framework/JobServices.h"
+#include "framework/StatusElements.h"
 #include "selection/SelectionMasks.h"
 #include "RecordingUi.h"
 
@@ -19,28 +20,19 @@ using namespace voska;
 
 namespace {
 
-struct RecordingStatusBar : StatusBarElements {
+struct RecordingStatusBar : StatusElements {
     std::map<unsigned, QString> texts;
     std::map<unsigned, int> positions;
     std::vector<int> positionHistory;
-    QString barShape;
 
-    void AddLabel(unsigned id, const QString& text) override { texts[id] = text; }
-    void AddProgressBar(unsigned id, int width, int height, int minimum, int maximum) override
+    void SetLabel(unsigned id, const QString& text) override { texts[id] = text; }
+    void SetProgress(unsigned id, int minimum, int maximum, int value) override
     {
-        positions[id] = minimum;
-        barShape = QString("%1x%2 %3..%4").arg(width).arg(height).arg(minimum).arg(maximum);
-    }
-    void SetElementText(unsigned id, const QString& text) override
-    {
-        ASSERT_TRUE(texts.count(id));
-        texts[id] = text;
-    }
-    void SetElementPosition(unsigned id, int position) override
-    {
-        ASSERT_TRUE(positions.count(id));
-        positions[id] = position;
-        positionHistory.push_back(position);
+        EXPECT_EQ(minimum, 0);
+        EXPECT_EQ(maximum, 100);
+        if (positions.count(id))
+            positionHistory.push_back(value);
+        positions[id] = value;
     }
     void RemoveElement(unsigned id) override
     {
@@ -143,7 +135,7 @@ TEST(FillJobControl, RunFillsANewHistoryEntryAndEndsCleanly)
     JobFixture f;
     f.job.OnCmdMsg(ID_FILL_RUN);
     EXPECT_EQ(f.statusBar.texts[ID_STATUS_FILL_LABEL], QString("正在准备..."));
-    EXPECT_EQ(f.statusBar.barShape, QString("500x22 0..100"));
+    EXPECT_EQ(f.statusBar.positions[ID_STATUS_FILL_BAR], 0);
     EXPECT_EQ(f.doc.m_tool, ToolMove);
     EXPECT_EQ(f.doc.m_historyPos, 1u);
     EXPECT_FALSE(f.Can(ID_FILL_RUN));
