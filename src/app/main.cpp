@@ -1,8 +1,17 @@
 // Voska's entry point.
-#include <cstdio>
+#include "app/VoskaApp.h"
+#include "framework/widgets/WidgetUiServices.h"
 
-int main()
+#include <QApplication>
+
+int main(int argc, char** argv)
 {
-    std::puts("Voska: the main window is not built yet.");
-    return 0;
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Dovlek"));
+    QApplication::setApplicationName(QStringLiteral("Voska"));
+    voska::CWidgetUiServices ui;
+    voska::CVoskaApp app(ui);
+    if (!app.InitInstance(QApplication::arguments()))
+        return 1;
+    return QApplication::exec();
 }

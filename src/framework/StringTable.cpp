@@ -90,6 +90,10 @@ const Entry kStrings[] = {
     {IDS_ABOUT_VERSION, "Voska, 版本 2.4"},
     {IDS_ALL_FILES_FILTER, "所有文件 (*.*)"},
     {IDS_FILL_NO_MEMORY, "内存不足，无法开始修复。"},
+    {IDS_CANVAS_NAME, "画布"},
+    {IDS_FILL_PROGRESS_NAME, "修复进度"},
+    {IDS_RIBBON_NAME, "功能区"},
+    {IDS_STATUS_BAR_NAME, "状态栏"},
 };
 
 } // namespace

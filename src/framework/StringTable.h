@@ -20,6 +20,10 @@ enum StringId : unsigned {
     IDS_ABOUT_VERSION = 40011,      // "Voska, 版本 2.4"
     IDS_ALL_FILES_FILTER = 40012,   // "所有文件 (*.*)"
     IDS_FILL_NO_MEMORY = 40013,     // Run could not copy the image
+    IDS_CANVAS_NAME = 40014,        // accessible name of the canvas, "画布"
+    IDS_FILL_PROGRESS_NAME = 40015, // accessible name of the fill job's progress bar
+    IDS_RIBBON_NAME = 40016,        // accessible name of the ribbon
+    IDS_STATUS_BAR_NAME = 40017,    // accessible name of the status bar
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"

@@ -1,0 +1,98 @@
+// The main window's construction, caption, closing and posted commands.
+#include "app/MainFrame.h"
+
+#include "app/CommandTable.h"
+#include "app/RibbonBar.h"
+#include "app/StatusBar.h"
+#include "app/VoskaApp.h"
+#include "document/VoskaDoc.h"
+#include "framework/CommandEvent.h"
+#include "framework/CommandIds.h"
+#include "framework/CommandRouter.h"
+#include "framework/StringTable.h"
+#include "framework/widgets/CommandActions.h"
+#include "view/VoskaView.h"
+
+#include <QCloseEvent>
+#include <QShortcut>
+
+namespace voska {
+
+CMainFrame::CMainFrame(CVoskaApp& app, CVoskaDoc& doc, CCommandRouter& router)
+    : m_app(app)
+    , m_doc(doc)
+    , m_router(router)
+{
+    m_app.m_nVisualStyle = unsigned(m_app.GetWorkspaceInt(QStringLiteral("ApplicationLook"), ID_STYLE_OFFICE2007_BLUE));
+}
+
+bool CMainFrame::OnCreate()
+{
+    OnVisualStyle(m_app.m_nVisualStyle);
+
+    m_actions = new CCommandActions(m_router, this, CommandTable());
+    m_ribbonBar = new CMyRibbonBar(*m_actions, m_app.RecentFiles(), this);
+    setMenuWidget(m_ribbonBar);
+    // The application button's key tip.
+    auto* keyTip = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F), this);
+    connect(keyTip, &QShortcut::activated, m_ribbonBar, &CMyRibbonBar::ShowApplicationMenu);
+
+    m_view = new CVoskaView(this);
+    setCentralWidget(m_view);
+
+    m_statusBar = new CVoskaStatusBar(this);
+    setStatusBar(m_statusBar);
+
+    connect(&m_doc, &CDocument::TitleChanged, this, &CMainFrame::UpdateCaption);
+    connect(&m_doc, &CDocument::ViewsUpdate, m_actions, &CCommandActions::Refresh);
+    connect(&m_doc, &CDocument::TitleChanged, m_actions, &CCommandActions::Refresh);
+    UpdateCaption();
+    return true;
+}
+
+void CMainFrame::OnVisualStyle(unsigned id)
+{
+    m_app.m_nVisualStyle = id;
+    m_app.WriteWorkspaceInt(QStringLiteral("ApplicationLook"), int(id));
+}
+
+void CMainFrame::UpdateCaption()
+{
+    // Qt reads "[*]" in a title as the modified marker; doubled it shows as itself.
+    QString title = m_doc.GetTitle();
+    title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    setWindowTitle(title + QLatin1String(" - ") + LoadString(AFX_IDS_APP_TITLE));
+}
+
+bool CMainFrame::OnCmdMsg(unsigned)
+{
+    return false;
+}
+
+bool CMainFrame::OnUpdateCmdUI(unsigned, CCmdUI&)
+{
+    return false;
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == CCommandEvent::EventType()) {
+        m_router.Dispatch(static_cast<CCommandEvent*>(event)->Id());
+        if (m_actions)
+            m_actions->Refresh();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!m_doc.SaveModified()) {
+        event->ignore();
+        return;
+    }
+    emit Closing();
+    event->accept();
+}
+
+} // namespace voska

@@ -1,0 +1,59 @@
+// The main window: the ribbon on top, the canvas in the middle, the status bar at the bottom.
+#pragma once
+
+#include "framework/CommandTarget.h"
+
+#include <QMainWindow>
+
+namespace voska {
+
+class CCommandActions;
+class CCommandRouter;
+class CMyRibbonBar;
+class CVoskaApp;
+class CVoskaDoc;
+class CVoskaStatusBar;
+class CVoskaView;
+
+class CMainFrame : public QMainWindow, public CCmdTarget {
+    Q_OBJECT
+public:
+    CMainFrame(CVoskaApp& app, CVoskaDoc& doc, CCommandRouter& router);
+
+    // Builds the window's content in order: look, commands, ribbon, canvas, status bar.
+    bool OnCreate();
+    // Puts a look in force and stores it. The looks themselves are still to come; the id is kept.
+    void OnVisualStyle(unsigned id);
+
+    CMyRibbonBar* RibbonBar() const { return m_ribbonBar; }
+    CVoskaView* View() const { return m_view; }
+    CVoskaStatusBar* StatusBar() const { return m_statusBar; }
+    CCommandActions* Actions() const { return m_actions; }
+
+    bool OnCmdMsg(unsigned id) override;
+    bool OnUpdateCmdUI(unsigned id, CCmdUI& state) override;
+
+signals:
+    // The window is about to close for good: the document was offered for saving and not kept open.
+    void Closing();
+
+protected:
+    // Posted commands arrive here and are routed like any other, in posting order.
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // No toolbar or dock menu on a right click.
+    QMenu* createPopupMenu() override { return nullptr; }
+
+private:
+    void UpdateCaption();
+
+    CVoskaApp& m_app;
+    CVoskaDoc& m_doc;
+    CCommandRouter& m_router;
+    CCommandActions* m_actions = nullptr;
+    CMyRibbonBar* m_ribbonBar = nullptr;
+    CVoskaView* m_view = nullptr;
+    CVoskaStatusBar* m_statusBar = nullptr;
+};
+
+} // namespace voska

@@ -1,0 +1,166 @@
+// Ribbon panels and how they shrink.
+#include "app/RibbonPanel.h"
+
+#include "app/RibbonPictures.h"
+#include "framework/StringTable.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <algorithm>
+
+namespace voska {
+
+namespace {
+
+constexpr int kMargin = 3;
+constexpr int kSmallRows = 3;
+constexpr int kCaptionPadding = 12;
+
+} // namespace
+
+CRibbonPanel::CRibbonPanel(const QString& name, const QList<RibbonButtonSpec>& buttons, CCommandActions& actions,
+    const CRibbonPictures& small, const CRibbonPictures& large, QWidget* parent)
+    : QWidget(parent)
+    , m_name(name)
+{
+    setAccessibleName(name);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    m_buttons = MakeButtons(buttons, actions, small, large, this);
+
+    // The collapsed form drops down a copy of the buttons in their large form.
+    m_collapsed = new QToolButton(this);
+    m_collapsed->setText(name);
+    m_collapsed->setAccessibleName(name);
+    m_collapsed->setToolTip(QStringLiteral("<b>%1</b>").arg(name.toHtmlEscaped()));
+    m_collapsed->setIcon(large.Cell(buttons.value(0).large));
+    m_collapsed->setIconSize(QSize(32, 32));
+    m_collapsed->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_collapsed->setPopupMode(QToolButton::InstantPopup);
+    m_collapsed->setAutoRaise(true);
+    m_collapsed->setFocusPolicy(Qt::NoFocus);
+    m_dropDown = new QMenu(m_collapsed);
+    auto* holder = new QWidget(m_dropDown);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    row->setSpacing(0);
+    for (CRibbonButton* button : MakeButtons(buttons, actions, small, large, holder)) {
+        button->setFixedHeight(kContentHeight);
+        row->addWidget(button);
+        connect(button, &CRibbonButton::Triggered, m_dropDown, &QMenu::close);
+    }
+    auto* action = new QWidgetAction(m_dropDown);
+    action->setDefaultWidget(holder);
+    m_dropDown->addAction(action);
+    m_collapsed->setMenu(m_dropDown);
+
+    SetPalette(BlueRibbonPalette());
+    Measure();
+}
+
+// Button sizes depend on the style and the font, so the widths are measured by trying each mode.
+void CRibbonPanel::Measure()
+{
+    for (Mode mode : {Small, Collapsed, Large}) {
+        ApplyButtonSizes(mode);
+        m_widths[mode] = LayOut(mode, false);
+    }
+    SetMode(m_mode);
+}
+
+void CRibbonPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        Measure();
+}
+
+void CRibbonPanel::ApplyButtonSizes(Mode mode)
+{
+    for (CRibbonButton* button : m_buttons)
+        button->SetSize(mode == Small ? CRibbonButton::Small : CRibbonButton::Large);
+}
+
+QList<CRibbonButton*> CRibbonPanel::MakeButtons(const QList<RibbonButtonSpec>& specs, CCommandActions& actions,
+    const CRibbonPictures& small, const CRibbonPictures& large, QWidget* parent)
+{
+    QList<CRibbonButton*> made;
+    for (const RibbonButtonSpec& spec : specs)
+        made << new CRibbonButton(actions, spec.id, LoadString(spec.label), small.Cell(spec.small),
+            large.Cell(spec.large), parent);
+    return made;
+}
+
+void CRibbonPanel::SetPalette(const RibbonPalette& palette)
+{
+    m_palette = palette;
+    update();
+}
+
+void CRibbonPanel::SetMode(Mode mode)
+{
+    m_mode = mode;
+    ApplyButtonSizes(mode);
+    for (CRibbonButton* button : m_buttons)
+        button->setVisible(mode != Collapsed);
+    m_collapsed->setVisible(mode == Collapsed);
+    setFixedSize(LayOut(mode, true), kMargin + kContentHeight + kMargin + kCaptionHeight);
+    update();
+}
+
+// Computes the width of a mode and, with `place`, puts the buttons there. Small mode stacks up to three
+// buttons in a column, as wide as the widest of them.
+int CRibbonPanel::LayOut(Mode mode, bool place) const
+{
+    const int captionWidth = fontMetrics().horizontalAdvance(m_name) + kCaptionPadding;
+    int x = kMargin;
+    if (mode == Collapsed) {
+        const int width = std::max(m_collapsed->sizeHint().width() + 8, 52);
+        if (place)
+            m_collapsed->setGeometry(x, kMargin, width, kContentHeight);
+        x += width;
+    } else if (mode == Large) {
+        for (CRibbonButton* button : m_buttons) {
+            const int width = std::max(button->sizeHint().width(), button->minimumWidth());
+            if (place)
+                button->setGeometry(x, kMargin, width, kContentHeight);
+            x += width;
+        }
+    } else {
+        const int rowHeight = kContentHeight / kSmallRows;
+        for (int first = 0; first < m_buttons.size(); first += kSmallRows) {
+            const int last = std::min<int>(first + kSmallRows, m_buttons.size());
+            int width = 0;
+            for (int i = first; i < last; ++i)
+                width = std::max(width, m_buttons[i]->sizeHint().width());
+            if (place) {
+                for (int i = first; i < last; ++i)
+                    m_buttons[i]->setGeometry(x, kMargin + (i - first) * rowHeight, width, rowHeight);
+            }
+            x += width;
+        }
+    }
+    return std::max(x + kMargin, captionWidth);
+}
+
+void CRibbonPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF caption(frame.left(), frame.bottom() - kCaptionHeight, frame.width(), kCaptionHeight);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_palette.captionBand);
+    painter.drawRoundedRect(caption, 3, 3);
+    painter.setPen(m_palette.panelBorder);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(frame, 3, 3);
+    painter.setPen(m_palette.captionText);
+    painter.drawText(caption, Qt::AlignCenter, m_name);
+}
+
+} // namespace voska

@@ -1,0 +1,60 @@
+// A panel of the ribbon: its buttons large, small, or collapsed into one button that drops them down.
+#pragma once
+
+#include "app/RibbonButton.h"
+#include "app/RibbonPalette.h"
+
+#include <QList>
+#include <QWidget>
+
+class QMenu;
+class QToolButton;
+
+namespace voska {
+
+class CCommandActions;
+class CRibbonPictures;
+
+class CRibbonPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum Mode { Large, Small, Collapsed };
+
+    // The height of the button area, and of the band with the panel's name below it.
+    static constexpr int kContentHeight = 66;
+    static constexpr int kCaptionHeight = 18;
+
+    CRibbonPanel(const QString& name, const QList<RibbonButtonSpec>& buttons, CCommandActions& actions,
+        const CRibbonPictures& small, const CRibbonPictures& large, QWidget* parent);
+
+    Mode GetMode() const { return m_mode; }
+    void SetMode(Mode mode);
+    // The panel's width in a mode.
+    int WidthFor(Mode mode) const { return m_widths[mode]; }
+    void SetPalette(const RibbonPalette& palette);
+
+    const QList<CRibbonButton*>& Buttons() const { return m_buttons; }
+    // The button that stands for the panel while it is collapsed.
+    QToolButton* CollapsedButton() const { return m_collapsed; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QList<CRibbonButton*> MakeButtons(const QList<RibbonButtonSpec>& specs, CCommandActions& actions,
+        const CRibbonPictures& small, const CRibbonPictures& large, QWidget* parent);
+    void Measure();
+    void ApplyButtonSizes(Mode mode);
+    int LayOut(Mode mode, bool place) const;
+
+    QString m_name;
+    Mode m_mode = Large;
+    int m_widths[3] = {};
+    QList<CRibbonButton*> m_buttons;
+    QToolButton* m_collapsed = nullptr;
+    QMenu* m_dropDown = nullptr;
+    RibbonPalette m_palette;
+};
+
+} // namespace voska

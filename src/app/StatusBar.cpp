@@ -1,0 +1,57 @@
+// Status bar elements by id.
+#include "app/StatusBar.h"
+
+#include "framework/StringTable.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+namespace voska {
+
+CVoskaStatusBar::CVoskaStatusBar(QWidget* parent)
+    : QStatusBar(parent)
+{
+    setAccessibleName(LoadString(IDS_STATUS_BAR_NAME));
+    setSizeGripEnabled(true);
+    // Tall enough for the progress bar, so the canvas does not jump when a job starts.
+    setMinimumHeight(26);
+}
+
+void CVoskaStatusBar::SetLabel(unsigned id, const QString& text)
+{
+    auto* label = qobject_cast<QLabel*>(m_elements.value(id));
+    if (!label) {
+        RemoveElement(id);
+        label = new QLabel(this);
+        addWidget(label);
+        m_elements.insert(id, label);
+    }
+    label->setText(text);
+    label->setAccessibleName(text);
+}
+
+void CVoskaStatusBar::SetProgress(unsigned id, int minimum, int maximum, int value)
+{
+    auto* bar = qobject_cast<QProgressBar*>(m_elements.value(id));
+    if (!bar) {
+        RemoveElement(id);
+        bar = new QProgressBar(this);
+        bar->setFixedSize(500, 22);
+        bar->setAccessibleName(LoadString(IDS_FILL_PROGRESS_NAME));
+        bar->setTextVisible(false);
+        addWidget(bar);
+        m_elements.insert(id, bar);
+    }
+    bar->setRange(minimum, maximum);
+    bar->setValue(value);
+}
+
+void CVoskaStatusBar::RemoveElement(unsigned id)
+{
+    if (QWidget* element = m_elements.take(id)) {
+        removeWidget(element);
+        delete element;
+    }
+}
+
+} // namespace voska

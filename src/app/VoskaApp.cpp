@@ -1,0 +1,175 @@
+// Start-up, settings and the application's own commands.
+#include "app/VoskaApp.h"
+
+#include "app/MainFrame.h"
+#include "document/VoskaDoc.h"
+#include "framework/CommandIds.h"
+#include "framework/StringTable.h"
+#include "framework/UiServices.h"
+#include "view/VoskaView.h"
+
+#include "VoskaResources.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QSettings>
+#include <QTranslator>
+
+namespace voska {
+
+namespace {
+
+const QString kWorkspace = QStringLiteral("Workspace");
+const QString kWindowPlacement = QStringLiteral("Workspace/WindowPlacement");
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/voska.png").arg(size));
+    return icon;
+}
+
+} // namespace
+
+CVoskaApp::CVoskaApp(UiServices& ui)
+    : m_ui(ui)
+    , m_settings(std::make_unique<QSettings>(QStringLiteral("Dovlek"), LoadString(AFX_IDS_APP_TITLE)))
+{
+}
+
+CVoskaApp::~CVoskaApp()
+{
+    // The window refers to the document, so it goes first.
+    m_frame.reset();
+    m_doc.reset();
+}
+
+int CVoskaApp::GetWorkspaceInt(const QString& key, int defaultValue) const
+{
+    bool ok = false;
+    const int value = m_settings->value(kWorkspace + QLatin1Char('/') + key).toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+void CVoskaApp::WriteWorkspaceInt(const QString& key, int value)
+{
+    m_settings->setValue(kWorkspace + QLatin1Char('/') + key, value);
+}
+
+void CVoskaApp::LoadTranslation()
+{
+    // Standard dialogs and buttons in Chinese, like the rest of the program.
+    m_translator = std::make_unique<QTranslator>();
+    if (m_translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_translator.get());
+}
+
+bool CVoskaApp::InitInstance(const QStringList& arguments)
+{
+    InitVoskaResources();
+    QApplication::setWindowIcon(ApplicationIcon());
+    m_recentFiles.ReadList(*m_settings);
+    LoadTranslation();
+
+    m_doc = std::make_unique<CVoskaDoc>(m_ui);
+    m_frame = std::make_unique<CMainFrame>(*this, *m_doc, m_router);
+    if (!m_frame->OnCreate())
+        return false;
+    m_frame->restoreGeometry(m_settings->value(kWindowPlacement).toByteArray());
+    m_router.SetTarget(CCommandRouter::Frame, m_frame.get());
+    m_router.SetTarget(CCommandRouter::View, m_frame->View());
+    m_router.SetTarget(CCommandRouter::Document, m_doc.get());
+    m_router.SetTarget(CCommandRouter::Application, this);
+    m_frame->View()->SetDocument(m_doc.get());
+    connect(m_doc.get(), &CDocument::FileOpenedOrSaved, this, [this](const QString& path) { m_recentFiles.Add(path); });
+    connect(m_frame.get(), &CMainFrame::Closing, this, &CVoskaApp::SaveState);
+
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("The image to open."));
+    parser.parse(arguments);
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        m_doc->OnNewDocument();
+    else if (!m_doc->OpenDocumentFile(files.first()))
+        return false;
+
+    m_frame->show();
+    return true;
+}
+
+void CVoskaApp::SaveState()
+{
+    m_settings->setValue(kWindowPlacement, m_frame->saveGeometry());
+    m_recentFiles.WriteList(*m_settings);
+    m_settings->sync();
+}
+
+void CVoskaApp::OnFileNew()
+{
+    if (m_doc->SaveModified())
+        m_doc->OnNewDocument();
+}
+
+void CVoskaApp::OnFileOpen()
+{
+    const QString path = m_ui.AskOpenPath();
+    if (!path.isEmpty())
+        m_doc->OpenDocumentFile(path);
+}
+
+void CVoskaApp::OnOpenRecentFile(int index)
+{
+    m_doc->OpenDocumentFile(m_recentFiles.Entries().value(index));
+}
+
+void CVoskaApp::OnAppExit()
+{
+    m_frame->close();
+}
+
+bool CVoskaApp::OnCmdMsg(unsigned id)
+{
+    switch (id) {
+    case ID_FILE_NEW:
+        OnFileNew();
+        return true;
+    case ID_FILE_OPEN:
+        OnFileOpen();
+        return true;
+    case ID_FILE_MRU_FILE1:
+    case ID_FILE_MRU_FILE2:
+    case ID_FILE_MRU_FILE3:
+    case ID_FILE_MRU_FILE4:
+        OnOpenRecentFile(int(id - ID_FILE_MRU_FILE1));
+        return true;
+    case ID_APP_EXIT:
+        OnAppExit();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CVoskaApp::OnUpdateCmdUI(unsigned id, CCmdUI& state)
+{
+    switch (id) {
+    case ID_FILE_NEW:
+    case ID_APP_EXIT:
+        state.Enable();
+        return true;
+    case ID_FILE_MRU_FILE1:
+    case ID_FILE_MRU_FILE2:
+    case ID_FILE_MRU_FILE3:
+    case ID_FILE_MRU_FILE4:
+        // Like Open, not while a fill job holds the document.
+        state.Enable(int(id - ID_FILE_MRU_FILE1) < m_recentFiles.Entries().size() && m_doc->IsIdle());
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace voska

@@ -1,0 +1,67 @@
+// The application object: settings, recent files, start-up from the command line, and the application's commands.
+#pragma once
+
+#include "app/RecentFileList.h"
+#include "framework/CommandRouter.h"
+#include "framework/CommandTarget.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class QSettings;
+class QTranslator;
+
+namespace voska {
+
+class CMainFrame;
+class CVoskaDoc;
+class UiServices;
+
+class CVoskaApp : public QObject, public CCmdTarget {
+    Q_OBJECT
+public:
+    // `ui` answers every question the program asks the user; it outlives the application object.
+    explicit CVoskaApp(UiServices& ui);
+    ~CVoskaApp() override;
+
+    // Start-up: settings, recent files, translation, the document with its window and canvas, then the command
+    // line's file or a new document, then the window is shown. False: the process should end.
+    // `arguments` are the program's, its own name first.
+    bool InitInstance(const QStringList& arguments);
+
+    // The look in force (the frame reads and stores it).
+    unsigned m_nVisualStyle = 0;
+
+    int GetWorkspaceInt(const QString& key, int defaultValue) const;
+    void WriteWorkspaceInt(const QString& key, int value);
+
+    CVoskaDoc* Document() const { return m_doc.get(); }
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+    CCommandRouter& Router() { return m_router; }
+    const CRecentFileList& RecentFiles() const { return m_recentFiles; }
+
+    bool OnCmdMsg(unsigned id) override;
+    bool OnUpdateCmdUI(unsigned id, CCmdUI& state) override;
+
+    void OnFileNew();
+    void OnFileOpen();
+    void OnOpenRecentFile(int index);
+    void OnAppExit();
+
+private:
+    void LoadTranslation();
+    // Window placement and the recent-file list, when the main window closes.
+    void SaveState();
+
+    UiServices& m_ui;
+    std::unique_ptr<QSettings> m_settings;
+    CRecentFileList m_recentFiles {4};
+    CCommandRouter m_router;
+    std::unique_ptr<QTranslator> m_translator;
+    std::unique_ptr<CVoskaDoc> m_doc;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+} // namespace voska

@@ -1,0 +1,84 @@
+// Painting the canvas: the visible part of the image, the outline with its marks, the tracker.
+#include "view/VoskaView.h"
+
+#include "document/VoskaDoc.h"
+#include "selection/SelectionMasks.h"
+
+#include <QPainter>
+
+#include <mutex>
+
+namespace voska {
+
+namespace {
+
+QPoint ClientPoint(const ViewPlacement& view, const ImagePoint& point)
+{
+    int x = 0;
+    int y = 0;
+    ImageToClient(view, point.x, point.y, &x, &y);
+    return {x, y};
+}
+
+void DrawOutline(QPainter& painter, const CVoskaDoc& doc, const ViewPlacement& view)
+{
+    QPen dashed(Qt::black, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    dashed.setDashPattern({15.0, 2.0});
+    painter.setPen(dashed);
+    // No segment joins the last point to the first: a closed outline carries its own copy of point 0.
+    for (int i = 1; i < doc.m_outlineCount; ++i)
+        painter.drawLine(ClientPoint(view, doc.m_outline[i - 1]), ClientPoint(view, doc.m_outline[i]));
+
+    const QPen red(QColor(255, 0, 0), 3.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    const QPen black(Qt::black, 3.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    painter.setBrush(Qt::NoBrush);
+    // In this order, so a closed outline's last mark covers the red one of point 0.
+    for (int i = 0; i < doc.m_outlineCount; ++i) {
+        painter.setPen(i == 0 ? red : black);
+        const QPoint p = ClientPoint(view, doc.m_outline[i]);
+        painter.drawRect(QRect(p.x() - 4, p.y() - 4, 9, 9));
+    }
+}
+
+} // namespace
+
+void CVoskaView::paintEvent(QPaintEvent*)
+{
+    Bitmap* image = m_doc ? m_doc->CurrentImage() : nullptr;
+    if (!image)
+        return; // the window's background colour shows
+    CVoskaDoc& doc = *m_doc;
+    const int cw = viewport()->width();
+    const int ch = viewport()->height();
+    const ViewPlacement view = Placement();
+    const double z = view.zoom;
+    const int w = image->GetWidth();
+    const int h = image->GetHeight();
+
+    // Only the visible part of the image is scaled, whatever the image's size.
+    const ImagePoint src = ClientToImage(view, 0, 0);
+    const int srcW = cw > w * z ? w : int(w - (w * z - cw) / z);
+    const int srcH = ch > h * z ? h : int(h - (h * z - ch) / z);
+    const int dstW = w * z <= cw ? int(w * z) : cw;
+    const int dstH = h * z <= ch ? int(h * z) : ch;
+
+    QPainter painter(viewport());
+    painter.fillRect(0, 0, cw, ch, Qt::white);
+    // Reduced photos look noisy with nearest-pixel sampling; enlarged ones should show crisp pixels.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, z < 1.0);
+    {
+        // A running fill writes into this image.
+        std::lock_guard lock(image->PixelLock());
+        painter.drawImage(QRectF(0, 0, dstW, dstH), image->Image(), QRectF(src.x, src.y, srcW, srcH));
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+
+    DrawOutline(painter, doc, view);
+
+    if (IsOutlineClosed(doc) && !doc.m_busy) {
+        doc.m_sourceTracker.m_rect = ImageRectToClient(view, doc.m_sourceRect);
+        doc.m_sourceTracker.Draw(painter);
+    }
+}
+
+} // namespace voska
