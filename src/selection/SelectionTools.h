@@ -1,0 +1,88 @@
+// The mouse and keyboard tools of the canvas: polygon, rectangle, vertex drags and the source-area tracker.
+#pragma once
+
+#include "framework/Geometry.h"
+#include "framework/RectTracker.h"
+#include "selection/CoordinateMapping.h"
+
+#include <Qt>
+
+#include <optional>
+
+namespace voska {
+
+class CVoskaDoc;
+
+// What the tools need of the view that shows them.
+class ToolHost {
+public:
+    virtual ~ToolHost() = default;
+    virtual ViewPlacement Placement() const = 0;
+    virtual int ClientWidth() const = 0;
+    virtual int ClientHeight() const = 0;
+    // Keeps the pointer inside `client` (client coordinates, right and bottom exclusive) until released.
+    virtual void ConfinePointer(const CRect& client) = 0;
+    virtual void ReleasePointer() = 0;
+    // Paints the whole client area before returning.
+    virtual void Repaint() = 0;
+    virtual void Beep() = 0;
+};
+
+class CSelectionTools {
+public:
+    // The gesture in progress while the left button is held; the outline itself says whether a polygon is open.
+    enum class Gesture {
+        None,
+        RectangleDrag, // a rectangle being dragged out from its press
+        VertexDrag,    // a vertex of a closed outline being moved
+        TrackerDrag,   // the source-area tracker being moved or resized (Shift)
+        RubberBand,    // a rubber band that toggles the tracker's handles (Shift)
+    };
+
+    CSelectionTools(CVoskaDoc& doc, ToolHost& host);
+
+    void OnLButtonDown(bool shift, int x, int y);
+    void OnMouseMove(bool leftButton, int x, int y);
+    void OnLButtonUp(int x, int y);
+    void OnRButtonDown();
+    void OnKeyDown(int key);
+    // The window lost the focus or the application its activation: a tracker drag or rubber band is cancelled.
+    void OnFocusLost();
+
+    // The cursor over a client point, Shift held or not.
+    Qt::CursorShape CursorAt(int x, int y, bool shift) const;
+
+    Gesture CurrentGesture() const { return m_gesture; }
+    int DragIndex() const { return m_dragIndex; }
+    // The band being dragged, normalised, while a rubber band lasts.
+    std::optional<CRect> RubberBand() const;
+    bool IsConfined() const { return m_confinement.has_value(); }
+
+private:
+    bool InsideImage(int x, int y) const;
+    CRect ConfinementRect() const;
+    void Confine();
+    void Release();
+    // The point moved into the confinement rectangle while the pointer is confined.
+    void ClampToConfinement(int& x, int& y) const;
+    // Index 1..count-1 of the first vertex of a closed outline within 8 image pixels, or 0.
+    int VertexNear(const ImagePoint& p) const;
+    void EndTrackerDrag(bool cancelled);
+    void EndRubberBand(bool cancelled);
+    void ClearOutlineAndRepaint();
+
+    CVoskaDoc& m_doc;
+    ToolHost& m_host;
+    Gesture m_gesture = Gesture::None;
+    int m_dragIndex = 0;
+    std::optional<CRect> m_confinement;
+    // Tracker drag and rubber band: where the press was and what it started from.
+    CRectTracker::TrackerHit m_trackerHit = CRectTracker::hitNothing;
+    CRect m_trackerStart;
+    int m_pressX = 0;
+    int m_pressY = 0;
+    int m_currentX = 0;
+    int m_currentY = 0;
+};
+
+} // namespace voska
