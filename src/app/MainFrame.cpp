@@ -14,6 +14,7 @@
 #include "view/VoskaView.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QShortcut>
 
 namespace voska {
@@ -72,6 +73,16 @@ bool CMainFrame::OnCmdMsg(unsigned)
 bool CMainFrame::OnUpdateCmdUI(unsigned, CCmdUI&)
 {
     return false;
+}
+
+void CMainFrame::PostCommand(unsigned id)
+{
+    voska::PostCommand(this, id);
+}
+
+void CMainFrame::DeliverPosted()
+{
+    QCoreApplication::sendPostedEvents(this, CCommandEvent::EventType());
 }
 
 bool CMainFrame::event(QEvent* event)

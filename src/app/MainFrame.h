@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/CommandTarget.h"
+#include "framework/JobServices.h"
 
 #include <QMainWindow>
 
@@ -15,7 +16,7 @@ class CVoskaDoc;
 class CVoskaStatusBar;
 class CVoskaView;
 
-class CMainFrame : public QMainWindow, public CCmdTarget {
+class CMainFrame : public QMainWindow, public CCmdTarget, public CommandPoster {
     Q_OBJECT
 public:
     CMainFrame(CVoskaApp& app, CVoskaDoc& doc, CCommandRouter& router);
@@ -32,6 +33,10 @@ public:
 
     bool OnCmdMsg(unsigned id) override;
     bool OnUpdateCmdUI(unsigned id, CCmdUI& state) override;
+
+    // Safe from any thread: the command is routed on the user-interface thread, in posting order.
+    void PostCommand(unsigned id) override;
+    void DeliverPosted() override;
 
 signals:
     // The window is about to close for good: the document was offered for saving and not kept open.

@@ -31,6 +31,9 @@ public:
     // 0 shows every panel large; each step shrinks one more panel, right to left, first to small
     // pictures and then into one drop-down button.
     int Level() const { return m_level; }
+    // The width the panels need at a level.
+    int WidthAtLevel(int level) const;
+    int LevelCount() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,8 +44,6 @@ protected:
 
 private:
     void BuildRibbon(CCommandActions& actions, const CRecentFileList& recent);
-    int LevelCount() const;
-    int WidthAtLevel(int level) const;
     void ApplyLevel(int level);
     void Relayout();
 

@@ -87,6 +87,12 @@ void CVoskaView::wheelEvent(QWheelEvent* event)
     bar->setValue(bar->value() - notches * QApplication::wheelScrollLines() * bar->singleStep());
 }
 
+void CVoskaView::keyPressEvent(QKeyEvent* event)
+{
+    // The canvas takes no key of its own; the scroll area would scroll on arrows and page keys.
+    event->ignore();
+}
+
 void CVoskaView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // Qt's default turns the second click into another press; a double click means nothing here.

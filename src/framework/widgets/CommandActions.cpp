@@ -5,6 +5,7 @@
 #include "framework/StringTable.h"
 
 #include <QAction>
+#include <QShortcut>
 #include <QWidget>
 
 namespace voska {
@@ -25,13 +26,17 @@ CCommandActions::CCommandActions(CCommandRouter& router, QWidget* window, const 
         // The tooltip title of the prompt, else the prompt itself; both may be empty.
         const QString prompt = LoadString(binding.id);
         action->setText(ResourceField(binding.id, 1).isEmpty() ? prompt : ResourceField(binding.id, 1));
-        action->setShortcuts(binding.keys);
-        action->setShortcutContext(Qt::WindowShortcut);
         action->setEnabled(false);
         action->setCheckable(binding.checkable);
         connect(action, &QAction::triggered, this, [this, id = binding.id] { Execute(id); });
         window->addAction(action);
         m_actions.insert(binding.id, action);
+        // Keys are always taken, like an accelerator table: a disabled action would let its key through to the
+        // focused widget. The router decides whether the command runs.
+        for (const QKeySequence& key : binding.keys) {
+            auto* shortcut = new QShortcut(key, window, nullptr, nullptr, Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this, id = binding.id] { Execute(id); });
+        }
     }
     connect(&m_idleTimer, &QTimer::timeout, this, &CCommandActions::Refresh);
     m_idleTimer.start(kIdleRefreshMs);

@@ -23,8 +23,8 @@ struct CommandBinding {
 class CCommandActions : public QObject {
     Q_OBJECT
 public:
-    // Adds an action for every binding to `window`, so that every key is consumed window-wide, even
-    // the keys of disabled commands.
+    // Adds an action for every binding to `window`, and takes the binding's keys window-wide, those of
+    // disabled commands too, so that they never reach the focused widget.
     CCommandActions(CCommandRouter& router, QWidget* window, const QList<CommandBinding>& bindings);
 
     // The action of a command; null for an id without binding.

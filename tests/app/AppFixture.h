@@ -1,0 +1,69 @@
+// The whole application started headless with a recording user interface and fresh settings.
+#pragma once
+
+#include "RecordingUi.h"
+#include "TestImages.h"
+#include "app/MainFrame.h"
+#include "app/RibbonBar.h"
+#include "app/RibbonPanel.h"
+#include "app/VoskaApp.h"
+#include "document/VoskaDoc.h"
+#include "framework/widgets/CommandActions.h"
+
+#include <QAction>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace voska::test {
+
+class AppFixture : public ::testing::Test {
+protected:
+    AppFixture() { QSettings(QStringLiteral("Dovlek"), QStringLiteral("Voska")).clear(); }
+
+    // Starts a new application object, as a new process would; false when start-up failed.
+    bool Start(const QStringList& files = {})
+    {
+        app.reset();
+        app = std::make_unique<CVoskaApp>(ui);
+        return app->InitInstance(QStringList {QStringLiteral("voska")} + files);
+    }
+
+    CMainFrame* Frame() const { return app->MainFrame(); }
+    CVoskaDoc* Doc() const { return app->Document(); }
+
+    // Writes a coordinate image and returns its path.
+    QString Image(const QString& name, int width = 64, int height = 48)
+    {
+        const QString path = dir.filePath(name);
+        WriteImage(CoordinateImage(width, height), path, "png");
+        return path;
+    }
+
+    CRibbonButton* Button(unsigned id) const
+    {
+        for (CRibbonPanel* panel : Frame()->RibbonBar()->Panels())
+            for (CRibbonButton* button : panel->Buttons())
+                if (button->Id() == id)
+                    return button;
+        return nullptr;
+    }
+
+    bool Enabled(unsigned id) const { return Frame()->Actions()->Action(id)->isEnabled(); }
+
+    void Activate()
+    {
+        Frame()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    }
+
+    QTemporaryDir dir;
+    RecordingUi ui;
+    std::unique_ptr<CVoskaApp> app;
+};
+
+} // namespace voska::test

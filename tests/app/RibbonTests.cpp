@@ -1,0 +1,114 @@
+// The ribbon's content, tooltips, and how it shrinks in a narrow window.
+#include "AppFixture.h"
+#include "app/ApplicationMenu.h"
+#include "framework/CommandIds.h"
+
+#include <QMenu>
+
+using namespace voska;
+using Ribbon = test::AppFixture;
+
+namespace {
+
+QStringList Labels(const QList<CRibbonButton*>& buttons)
+{
+    QStringList labels;
+    for (const CRibbonButton* button : buttons)
+        labels << button->text();
+    return labels;
+}
+
+} // namespace
+
+TEST_F(Ribbon, PanelsAndButtonsInTheirOrder)
+{
+    ASSERT_TRUE(Start());
+    const QList<CRibbonPanel*>& panels = Frame()->RibbonBar()->Panels();
+    ASSERT_EQ(panels.size(), 5);
+    QStringList names;
+    for (const CRibbonPanel* panel : panels)
+        names << panel->accessibleName();
+    EXPECT_EQ(names, (QStringList {"编辑", "缩放", "选择", "Voska", "帮助"}));
+    EXPECT_EQ(Labels(panels[0]->Buttons()), (QStringList {"撤消", "重做"}));
+    EXPECT_EQ(Labels(panels[1]->Buttons()), (QStringList {"缩小", "正常查看", "放大"}));
+    EXPECT_EQ(Labels(panels[2]->Buttons()), (QStringList {"矩形", "多边形"}));
+    EXPECT_EQ(Labels(panels[3]->Buttons()), (QStringList {"运行", "停止"}));
+    EXPECT_EQ(Labels(panels[4]->Buttons()), (QStringList {"帮助", "关于"}));
+    for (const CRibbonPanel* panel : panels)
+        for (const CRibbonButton* button : panel->Buttons())
+            EXPECT_FALSE(button->icon().isNull()) << button->Id();
+
+    const QList<CRibbonButton*>& menu = Frame()->RibbonBar()->ApplicationMenu()->CommandButtons();
+    EXPECT_EQ(Labels(menu), (QStringList {"打开(&O)...", "保存(&S)", "另存为(&A)...", "退出(&X)"}));
+}
+
+TEST_F(Ribbon, TooltipsShowABoldTitleAndTheDescription)
+{
+    ASSERT_TRUE(Start());
+    const QString undo = Button(ID_EDIT_UNDO)->toolTip();
+    EXPECT_TRUE(undo.startsWith("<b>撤消</b>")) << undo.toStdString();
+    EXPECT_TRUE(undo.contains("撤消最后一次操作"));
+    EXPECT_TRUE(Button(ID_TOOL_RECTANGLE)->toolTip().startsWith("<b>矩形工具</b>"));
+    // A prompt without a title: the label is the title, and the description follows.
+    const QString run = Button(ID_FILL_RUN)->toolTip();
+    EXPECT_TRUE(run.startsWith("<b>运行</b>"));
+    EXPECT_TRUE(run.contains("Voska 选择区域"));
+    // A prompt that only repeats the label shows it once.
+    EXPECT_EQ(Button(ID_ZOOM_OUT)->toolTip(), QStringLiteral("<b>缩小</b>"));
+}
+
+TEST_F(Ribbon, NarrowWindowShrinksPanelsRightToLeftThenCollapsesThemWithHysteresis)
+{
+    ASSERT_TRUE(Start());
+    CMyRibbonBar* ribbon = Frame()->RibbonBar();
+    Frame()->resize(1400, 600);
+    EXPECT_EQ(ribbon->Level(), 0);
+    EXPECT_EQ(Button(ID_ZOOM_OUT)->iconSize(), QSize(32, 32));
+
+    // Wide enough for level 4 only: every panel but the first shows small pictures.
+    Frame()->resize(ribbon->WidthAtLevel(4), 600);
+    ASSERT_EQ(ribbon->width(), ribbon->WidthAtLevel(4));
+    EXPECT_EQ(ribbon->Level(), 4);
+    EXPECT_EQ(ribbon->Panels()[0]->GetMode(), CRibbonPanel::Large);
+    EXPECT_EQ(ribbon->Panels()[1]->GetMode(), CRibbonPanel::Small);
+    EXPECT_EQ(Button(ID_ZOOM_OUT)->iconSize(), QSize(16, 16));
+    EXPECT_EQ(Button(ID_ZOOM_OUT)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_FALSE(Button(ID_ZOOM_IN)->icon().isNull());
+    // The help buttons have no small picture and show their label alone.
+    EXPECT_EQ(Button(ID_HELP_FINDER)->toolButtonStyle(), Qt::ToolButtonTextOnly);
+
+    // Growing by a few pixels does not bring the large pictures back; growing with room to spare does.
+    Frame()->resize(ribbon->WidthAtLevel(3), 600);
+    EXPECT_EQ(ribbon->Level(), 4);
+    Frame()->resize(ribbon->WidthAtLevel(3) + 30, 600);
+    EXPECT_EQ(ribbon->Level(), 3);
+
+    // Narrowest: each panel is one button that drops its buttons down.
+    const int last = ribbon->LevelCount() - 1;
+    Frame()->resize(ribbon->WidthAtLevel(last), 600);
+    EXPECT_EQ(ribbon->Level(), last);
+    for (CRibbonPanel* panel : ribbon->Panels()) {
+        EXPECT_TRUE(panel->CollapsedButton()->isVisible());
+        EXPECT_FALSE(panel->Buttons().first()->isVisible());
+        ASSERT_NE(panel->CollapsedButton()->menu(), nullptr);
+        EXPECT_EQ(panel->CollapsedButton()->text(), panel->accessibleName());
+    }
+    EXPECT_LE(ribbon->WidthAtLevel(last), ribbon->WidthAtLevel(0) / 2 + 100);
+}
+
+TEST_F(Ribbon, CollapsedPanelDropsDownWorkingButtons)
+{
+    ASSERT_TRUE(Start({Image("drop.png")}));
+    CMyRibbonBar* ribbon = Frame()->RibbonBar();
+    Frame()->resize(ribbon->WidthAtLevel(ribbon->LevelCount() - 1), 600);
+    QMenu* dropDown = ribbon->Panels()[1]->CollapsedButton()->menu();
+    dropDown->popup(QPoint(0, 0));
+    QList<CRibbonButton*> buttons = dropDown->findChildren<CRibbonButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    CRibbonButton* zoomIn = buttons[2];
+    EXPECT_EQ(zoomIn->Id(), unsigned(ID_ZOOM_IN));
+    EXPECT_TRUE(zoomIn->isEnabled());
+    QTest::mouseClick(zoomIn, Qt::LeftButton);
+    EXPECT_EQ(Doc()->m_zoom, 1.5f);
+    EXPECT_FALSE(dropDown->isVisible());
+}

@@ -1,0 +1,45 @@
+// A document with an image shown in a canvas of an exact client size.
+#pragma once
+
+#include "RecordingUi.h"
+#include "document/VoskaDoc.h"
+#include "view/VoskaView.h"
+
+#include <QScrollBar>
+
+#include <memory>
+
+namespace voska::test {
+
+struct ViewFixture {
+    RecordingUi ui;
+    CVoskaDoc doc {ui};
+    CVoskaView view;
+
+    // Scroll bars off, so that the client area is exactly the view's size.
+    explicit ViewFixture(int clientWidth = 1000, int clientHeight = 700)
+    {
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.resize(clientWidth, clientHeight);
+        view.show();
+        view.SetDocument(&doc);
+    }
+
+    void Show(const QImage& image, float zoom)
+    {
+        doc.m_history[0] = std::make_unique<Bitmap>(image);
+        doc.m_zoom = zoom;
+        doc.UpdateAllViews();
+    }
+
+    void ScrollTo(int x, int y)
+    {
+        view.horizontalScrollBar()->setValue(x);
+        view.verticalScrollBar()->setValue(y);
+    }
+
+    QImage Painted() { return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+} // namespace voska::test
