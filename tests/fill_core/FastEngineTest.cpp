@@ -3,10 +3,12 @@
 
 #include "fill/core/FastMod.h"
 #include "fill/core/Random.h"
+#include "fill/core/WideKernel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <stdexcept>
 #include <vector>
 
 namespace voska::fill::test {
@@ -19,7 +21,7 @@ struct Outcome {
     std::vector<std::int64_t> progress;
 };
 
-Outcome RunScene(const Scene& scene, FillEngine engine, int threads, std::int64_t stopBeforePixel)
+Outcome RunScene(const Scene& scene, FillEngine engine, int threads, std::int64_t stopBeforePixel, bool wideKernel = true)
 {
     FillWorkspace workspace;
     LoadScene(workspace, scene);
@@ -28,6 +30,7 @@ Outcome RunScene(const Scene& scene, FillEngine engine, int threads, std::int64_
     options.seed = scene.seed * 1000 + 3;
     options.engine = engine;
     options.threads = threads;
+    options.wideKernel = wideKernel;
     options.stopBeforePixel = stopBeforePixel;
     options.onProgress = [&](std::int64_t k) { out.progress.push_back(k); };
     out.result = workspace.Run(options);
@@ -47,6 +50,8 @@ std::vector<Scene> AllScenes()
     // Neighbours far beyond the padding of the source words, early in a large hole.
     scenes.push_back({"largeHole", {0, 0, 84, 72}, {0, 0, 84, 72}, {{10, 9, 60, 52}}, {}, Texture::Noisy, 31});
     scenes.push_back({"flat", {0, 0, 40, 40}, {0, 0, 40, 40}, {{8, 8, 20, 20}}, {}, Texture::Flat, 32});
+    // Enough usable source positions for the draws to be made on vectors.
+    scenes.push_back({"largeSource", {0, 0, 150, 120}, {0, 0, 150, 120}, {{60, 50, 24, 20}}, {}, Texture::Noisy, 33});
     return scenes;
 }
 
@@ -57,9 +62,10 @@ TEST(FastEngine, GivesThePlainBytesForEverySceneThreadCountAndStop)
         const std::int64_t n = plain.result.targetCount;
         for (const std::int64_t stop : {std::int64_t{-1}, std::int64_t{0}, n / 3}) {
             const Outcome stopped = stop < 0 ? plain : RunScene(scene, FillEngine::Plain, 1, stop);
-            for (const int threads : {1, 2}) {
-                SCOPED_TRACE(scene.name + " threads " + std::to_string(threads) + " stop " + std::to_string(stop));
-                const Outcome fast = RunScene(scene, FillEngine::Fast, threads, stop);
+            for (const auto& [threads, wide] : {std::pair{1, false}, std::pair{2, false}, std::pair{1, true}, std::pair{2, true}}) {
+                SCOPED_TRACE(scene.name + " threads " + std::to_string(threads) + " wide " + std::to_string(wide)
+                             + " stop " + std::to_string(stop));
+                const Outcome fast = RunScene(scene, FillEngine::Fast, threads, stop, wide);
                 EXPECT_EQ(fast.result.outcome, stopped.result.outcome);
                 EXPECT_EQ(fast.result.filledCount, stopped.result.filledCount);
                 EXPECT_EQ(fast.result.candidateCount, stopped.result.candidateCount);
@@ -85,6 +91,62 @@ TEST(FastEngine, EndsAtOnceWhenThereIsNothingToDo)
     const Scene allForbidden{"allForbidden", window, {2, 2, 10, 10}, {{5, 5, 3, 3}}, {{0, 0, 20, 16}}, Texture::Noisy, 1};
     EXPECT_EQ(RunScene(noHole, FillEngine::Fast, 2, -1).result.outcome, FillOutcome::EmptyTarget);
     EXPECT_EQ(RunScene(allForbidden, FillEngine::Fast, 2, -1).result.outcome, FillOutcome::NoUsableSource);
+}
+
+// The pixels before k are filled and no later one is, as in the one-thread loop.
+TEST(FastEngine, ReportsProgressBetweenTheSamePixelsWithTwoThreads)
+{
+    const Scene scene{"progress", {0, 0, 90, 80}, {0, 0, 90, 80}, {{20, 15, 50, 45}}, {}, Texture::Noisy, 41};
+    FillWorkspace workspace;
+    LoadScene(workspace, scene);
+    FillOptions options;
+    options.seed = 5;
+    options.threads = 2;
+    int calls = 0;
+    options.onProgress = [&](std::int64_t k) {
+        ++calls;
+        const std::vector<Point>& targets = workspace.Targets();
+        for (std::size_t j = 0; j < targets.size(); ++j) {
+            ASSERT_EQ(workspace.State(targets[j].x, targets[j].y).filled, static_cast<std::int64_t>(j) < k ? 1 : 0)
+                << "k " << k << " pixel " << j;
+        }
+    };
+    EXPECT_EQ(workspace.Run(options).outcome, FillOutcome::Filled);
+    EXPECT_EQ(calls, (2250 - 1) / 22 + 1); // 2250 targets, a call every 22 pixels
+}
+
+TEST(FastEngine, PassesOnAThrowingProgressCallAndStopsTheHelper)
+{
+    const Scene scene{"throwing", {0, 0, 60, 50}, {0, 0, 60, 50}, {{20, 18, 14, 11}}, {}, Texture::Noisy, 42};
+    FillWorkspace workspace;
+    LoadScene(workspace, scene);
+    FillOptions options;
+    options.threads = 2;
+    options.onProgress = [](std::int64_t k) {
+        if (k > 0) {
+            throw std::runtime_error("write-back failed");
+        }
+    };
+    EXPECT_THROW(workspace.Run(options), std::runtime_error);
+}
+
+TEST(WideDraws, AgreeWithTheRemainderOperator)
+{
+    if (!WideKernelAvailable()) {
+        GTEST_SKIP() << "no AVX-512 on this processor";
+    }
+    const std::uint64_t divisors[] = {kWideDrawMinimum, kWideDrawMinimum + 1, 99991, 24'000'000, 0xFFFFFFFFull,
+                                      std::uint64_t{1} << 32};
+    std::uint32_t out[kRandomCandidates + 8];
+    for (const std::uint64_t n : divisors) {
+        for (std::uint64_t stream = 0; stream < 200; ++stream) {
+            const std::uint64_t key = StreamKey(n, stream);
+            DrawIndicesWide(key, n, kRandomCandidates, out);
+            for (int j = 0; j < kRandomCandidates; ++j) {
+                ASSERT_EQ(out[j], Draw(key, j) % n) << n << " " << stream << " " << j;
+            }
+        }
+    }
 }
 
 TEST(FastMod, AgreesWithTheRemainderOperator)

@@ -1,14 +1,19 @@
-// The fast fill loop. Which candidate wins is decided exactly as in the plain engine; what changes is
-// how a candidate is reached (padded source words, no division per draw) and who prepares it.
+// The fast fill loop. Which candidate wins is decided exactly as in the plain engine; what changes is how
+// candidates are reached and scored, and that two threads fill pixels whose neighbourhoods are already done.
 #include "fill/core/FastEngine.h"
 
 #include "fill/core/FastMod.h"
+#include "fill/core/LargeArray.h"
 #include "fill/core/Random.h"
+#include "fill/core/WideKernel.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -16,122 +21,291 @@ namespace voska::fill {
 namespace {
 
 // Forbidden pixels around the source area, so that near neighbours need no bounds test.
-constexpr int kBorder = 16;
-constexpr std::uint32_t kUsableBit = 1u << 24;
-constexpr int kPlanRing = 128;
+constexpr int kBorder = 32;
+// Source words beyond this size miss the caches: fetching the candidates' words ahead then pays.
+constexpr std::size_t kLargeSourceBytes = std::size_t{8} << 20;
+constexpr int kPrefetchedNeighbours = 3;
+constexpr int kPrefetchDistance = 16;
+constexpr int kCandidateSlots = (kRandomCandidates + 15) / 16 * 16; // whole batches for the wide scoring
 
-// What can be known about pixel k before the pixels in front of it are filled.
-struct PixelPlan {
-    int count = 0;
-    int reach = 0; // largest |dx| or |dy| among the neighbours
-    std::int32_t windowIndex[kMaxNeighbours];
-    Point offset[kMaxNeighbours];
-    std::int32_t delta[kMaxNeighbours]; // the offset in the padded source grid
-    std::uint32_t candidates[kRandomCandidates];
-};
+// Spins briefly, then gives the core away: the machine may have fewer free cores than threads.
+void Pause(int& spins)
+{
+    if (++spins < 200) {
+        _mm_pause();
+    } else {
+        std::this_thread::yield();
+    }
+}
+
+void WaitFor(const std::atomic<std::uint8_t>& flag)
+{
+    for (int spins = 0; flag.load(std::memory_order_acquire) == 0;) {
+        Pause(spins);
+    }
+}
 
 struct Job {
-    const FillBuffers& b;
-    std::uint64_t seed;
+    Job(FillBuffers& buffers, const FillOptions& fillOptions)
+        : b(buffers)
+        , options(fillOptions)
+        , paddedWidth(buffers.sourceWidth + 2 * kBorder)
+    {
+    }
+
+    FillBuffers& b;
+    const FillOptions& options;
     int paddedWidth;
-    std::vector<std::uint32_t> words;      // padded source: RGB bytes and the usable bit
-    std::vector<std::uint32_t> sources;    // usable positions as padded indices, row-major
-    std::vector<std::int32_t> rank;        // per window pixel: fill index, or -1 when known from the start
-    std::int32_t reversedCost[512];        // reversedCost[255 - a + b] = cost of a - b
+    LargeArray<std::uint32_t> words;   // padded source: RGB bytes and the usable bit
+    LargeArray<std::uint32_t> sources; // usable positions as padded indices, row-major
+    std::size_t sourceCount = 0;
+    LargeArray<std::int32_t> rank;     // per window pixel: fill index, or -1 when known from the start
+    std::unique_ptr<std::atomic<std::uint8_t>[]> done; // per window pixel: filled, its bytes and state written
+    std::int32_t reversedCost[512] = {}; // reversedCost[255 - a + b] = cost of a - b
+    WideCostTable wideCost{};
+    bool wide = false;      // scoring on AVX-512
+    bool wideDraws = false; // draws on AVX-512
+    bool prefetch = false;
 };
 
 void BuildJob(Job& job)
 {
     const FillBuffers& b = job.b;
-    const int paddedHeight = b.sourceHeight + 2 * kBorder;
-    job.words.assign(static_cast<std::size_t>(job.paddedWidth) * paddedHeight, 0);
-    job.sources.clear();
+    const std::size_t paddedWidth = job.paddedWidth;
+    const std::size_t paddedHeight = b.sourceHeight + 2 * kBorder;
+    job.words = LargeArray<std::uint32_t>(paddedWidth * paddedHeight);
+    job.sources = LargeArray<std::uint32_t>(static_cast<std::size_t>(b.sourceWidth) * b.sourceHeight);
+    std::uint32_t* words = job.words.data();
+    std::memset(words, 0, paddedWidth * kBorder * sizeof(std::uint32_t));
+    std::memset(words + paddedWidth * (kBorder + b.sourceHeight), 0, paddedWidth * kBorder * sizeof(std::uint32_t));
+    std::size_t count = 0;
     for (int y = 0; y < b.sourceHeight; ++y) {
+        std::uint32_t* row = words + (y + kBorder) * paddedWidth;
+        std::memset(row, 0, kBorder * sizeof(std::uint32_t));
+        std::memset(row + kBorder + b.sourceWidth, 0, kBorder * sizeof(std::uint32_t));
+        const std::size_t from = static_cast<std::size_t>(y) * b.sourceWidth;
+        const std::uint8_t* allowed = &b.sourceAllowed[from];
+        const std::uint8_t* rgb = &b.sourceImage[from * 3];
         for (int x = 0; x < b.sourceWidth; ++x) {
-            const std::size_t from = static_cast<std::size_t>(y) * b.sourceWidth + x;
-            if (!b.sourceAllowed[from]) {
-                continue;
-            }
-            const std::uint8_t* rgb = &b.sourceImage[from * 3];
-            const auto to = static_cast<std::uint32_t>((y + kBorder) * job.paddedWidth + x + kBorder);
-            job.words[to] = rgb[0] | rgb[1] << 8 | rgb[2] << 16 | kUsableBit;
-            job.sources.push_back(to);
+            const std::uint32_t usable = allowed[x] != 0 ? kUsableBit : 0;
+            row[kBorder + x] = rgb[3 * x] | rgb[3 * x + 1] << 8 | rgb[3 * x + 2] << 16 | usable;
+        }
+        const auto rowStart = static_cast<std::uint32_t>((y + kBorder) * paddedWidth + kBorder);
+        for (int x = 0; x < b.sourceWidth; ++x) {
+            job.sources[count] = rowStart + x;
+            count += allowed[x] != 0;
         }
     }
-    job.rank.assign(static_cast<std::size_t>(b.width) * b.height, -1);
+    job.sourceCount = count;
+
+    const std::size_t windowPixels = static_cast<std::size_t>(b.width) * b.height;
+    job.rank = LargeArray<std::int32_t>(windowPixels);
+    std::fill_n(job.rank.data(), windowPixels, -1);
     for (std::size_t k = 0; k < b.targets.size(); ++k) {
         job.rank[static_cast<std::size_t>(b.targets[k].y) * b.width + b.targets[k].x] = static_cast<std::int32_t>(k);
     }
+    job.done = std::make_unique<std::atomic<std::uint8_t>[]>(windowPixels);
     for (int i = 0; i < 512; ++i) {
         job.reversedCost[i] = b.cost[511 - i];
     }
+    const bool wideKernel = job.options.wideKernel && WideKernelAvailable();
+    job.wide = wideKernel && BuildWideCostTable(b.cost, job.wideCost);
+    job.wideDraws = wideKernel && count >= kWideDrawMinimum && count <= (std::uint64_t{1} << 32);
+    job.prefetch = paddedWidth * paddedHeight * sizeof(std::uint32_t) > kLargeSourceBytes;
 }
 
-// Neighbour positions follow from the fill order alone, and the draws from the seed alone.
-void PlanPixel(const Job& job, std::int64_t k, PixelPlan& plan)
-{
-    const FillBuffers& b = job.b;
-    const Point target = b.targets[k];
-    plan.count = 0;
-    plan.reach = 0;
-    for (const Point& offset : b.offsets) {
-        const int px = target.x + offset.x;
-        const int py = target.y + offset.y;
-        if (static_cast<unsigned>(px) >= static_cast<unsigned>(b.width)
-            || static_cast<unsigned>(py) >= static_cast<unsigned>(b.height)) {
-            continue;
-        }
-        const std::int32_t index = py * b.width + px;
-        if (job.rank[index] > k) {
-            continue;
-        }
-        const int n = plan.count++;
-        plan.windowIndex[n] = index;
-        plan.offset[n] = offset;
-        plan.delta[n] = offset.y * job.paddedWidth + offset.x;
-        plan.reach = std::max({plan.reach, std::abs(offset.x), std::abs(offset.y)});
-        if (plan.count == kMaxNeighbours) {
-            break;
-        }
-    }
-    const std::uint64_t key = StreamKey(job.seed, static_cast<std::uint64_t>(k) + 1);
-    const FastMod mod(job.sources.size());
-    for (int j = 0; j < kRandomCandidates; ++j) {
-        plan.candidates[j] = job.sources[mod(Draw(key, j))];
-    }
-}
-
-class FastSearch {
+// Fills one pixel at a time. Everything but the neighbours' bytes and sources follows from the fill order and
+// the seed, so it is worked out before waiting for the neighbours.
+class Worker {
 public:
-    explicit FastSearch(const Job& job)
+    explicit Worker(const Job& job)
         : m_job(job)
+        , m_b(job.b)
         , m_words(job.words.data())
     {
     }
 
-    void Begin(const PixelPlan& plan, const std::uint8_t* windowImage)
+    void Fill(std::int64_t k)
     {
-        m_plan = &plan;
-        for (int i = 0; i < plan.count; ++i) {
-            const std::uint8_t* rgb = windowImage + static_cast<std::size_t>(plan.windowIndex[i]) * 3;
+        const Point target = m_b.targets[k];
+        const std::size_t self = static_cast<std::size_t>(target.y) * m_b.width + target.x;
+        GatherNeighbours(k, target);
+        DrawCandidates(k);
+        for (int i = 1; i < m_patch.count; ++i) {
+            if (m_job.rank[m_windowIndex[i]] >= 0) {
+                WaitFor(m_job.done[m_windowIndex[i]]);
+            }
+        }
+        PixelState& state = m_b.states[self];
+        state.known = 1;
+        const std::uint8_t* image = m_b.windowImage.data();
+        for (int i = 0; i < m_patch.count; ++i) {
+            const std::uint8_t* rgb = image + static_cast<std::size_t>(m_windowIndex[i]) * 3;
+            m_patch.colour[i] = rgb[0] | rgb[1] << 8 | rgb[2] << 16;
             for (int ch = 0; ch < 3; ++ch) {
                 m_cost[i][ch] = m_job.reversedCost + 255 - rgb[ch];
             }
         }
-        m_nearOnly = plan.reach <= kBorder;
-        m_bestDistance = kStartDistance;
+        m_best = Best{};
+        TryCoherenceCandidates();
+        TryRandomCandidates();
+
+        const std::uint32_t best = m_best.source;
+        const std::uint32_t w = m_words[best];
+        std::uint8_t* to = &m_b.windowImage[self * 3];
+        to[0] = static_cast<std::uint8_t>(w);
+        to[1] = static_cast<std::uint8_t>(w >> 8);
+        to[2] = static_cast<std::uint8_t>(w >> 16);
+        state.filled = 1;
+        state.sourceX = static_cast<int>(best % m_job.paddedWidth) - kBorder;
+        state.sourceY = static_cast<int>(best / m_job.paddedWidth) - kBorder;
+        m_job.done[self].store(1, std::memory_order_release);
+    }
+
+    std::int64_t m_tried = 0;
+
+private:
+    // The up to 16 nearest pixels known when pixel k is filled: those not in the target or filled before it.
+    void GatherNeighbours(std::int64_t k, Point target)
+    {
+        m_patch.count = 0;
+        int reach = 0;
+        for (const Point& offset : m_b.offsets) {
+            const int px = target.x + offset.x;
+            const int py = target.y + offset.y;
+            if (static_cast<unsigned>(px) >= static_cast<unsigned>(m_b.width)
+                || static_cast<unsigned>(py) >= static_cast<unsigned>(m_b.height)) {
+                continue;
+            }
+            const std::int32_t index = py * m_b.width + px;
+            if (m_job.rank[index] > k) {
+                continue;
+            }
+            const int n = m_patch.count++;
+            m_windowIndex[n] = index;
+            m_offset[n] = offset;
+            m_patch.delta[n] = offset.y * m_job.paddedWidth + offset.x;
+            reach = std::max({reach, std::abs(offset.x), std::abs(offset.y)});
+            if (m_patch.count == kMaxNeighbours) {
+                break;
+            }
+        }
+        m_nearOnly = reach <= kBorder;
+    }
+
+    // The random candidates as padded indices; on a large source area their first neighbours' words are
+    // requested here, long before they are scored.
+    void DrawCandidates(std::int64_t k)
+    {
+        const std::uint64_t key = StreamKey(m_job.options.seed, static_cast<std::uint64_t>(k) + 1);
+        if (m_job.wideDraws) {
+            DrawIndicesWide(key, m_job.sourceCount, kRandomCandidates, m_candidates);
+        } else {
+            const FastMod mod(m_job.sourceCount);
+            for (int j = 0; j < kRandomCandidates; ++j) {
+                m_candidates[j] = static_cast<std::uint32_t>(mod(Draw(key, j)));
+            }
+        }
+        const std::uint32_t* sources = m_job.sources.data();
+        if (!m_job.prefetch) {
+            for (int j = 0; j < kRandomCandidates; ++j) {
+                m_candidates[j] = sources[m_candidates[j]];
+            }
+        } else {
+            const int ahead = m_nearOnly ? std::min(m_patch.count - 1, kPrefetchedNeighbours) : 0;
+            for (int j = 0; j < kRandomCandidates; ++j) {
+                if (j + kPrefetchDistance < kRandomCandidates) {
+                    __builtin_prefetch(sources + m_candidates[j + kPrefetchDistance]);
+                }
+                const std::uint32_t c = sources[m_candidates[j]];
+                m_candidates[j] = c;
+                for (int i = 1; i <= ahead; ++i) {
+                    __builtin_prefetch(m_words + c + m_patch.delta[i]);
+                }
+            }
+        }
+        std::fill(m_candidates + kRandomCandidates, m_candidates + kCandidateSlots, m_candidates[0]);
+    }
+
+    // Neighbours already filled propose the source position next to the one they were copied from.
+    void TryCoherenceCandidates()
+    {
+        const int paddedWidth = m_job.paddedWidth;
+        std::uint32_t tried[kMaxNeighbours];
+        int triedCount = 0;
+        for (int j = 0; j < m_patch.count && m_best.distance != 0; ++j) {
+            const PixelState& neighbour = m_b.states[m_windowIndex[j]];
+            if (!neighbour.filled) {
+                continue;
+            }
+            const int cx = neighbour.sourceX - m_offset[j].x;
+            const int cy = neighbour.sourceY - m_offset[j].y;
+            if (static_cast<unsigned>(cx) >= static_cast<unsigned>(m_b.sourceWidth)
+                || static_cast<unsigned>(cy) >= static_cast<unsigned>(m_b.sourceHeight)) {
+                continue;
+            }
+            const auto c = static_cast<std::uint32_t>((cy + kBorder) * paddedWidth + cx + kBorder);
+            if (!(m_words[c] & kUsableBit) || std::find(tried, tried + triedCount, c) != tried + triedCount) {
+                continue;
+            }
+            TryCandidate(c);
+            tried[triedCount++] = c;
+        }
+    }
+
+    void TryRandomCandidates()
+    {
+        if (m_best.distance == 0) {
+            return;
+        }
+        if (m_job.wide && m_nearOnly) {
+            m_tried += ScoreCandidatesWide(m_job.wideCost, m_words, m_patch, m_candidates, kRandomCandidates, m_best);
+            return;
+        }
+        const int count = m_patch.count;
+        if (!m_nearOnly || count < 2) {
+            for (int j = 0; j < kRandomCandidates && m_best.distance != 0; ++j) {
+                TryCandidate(m_candidates[j]);
+            }
+            return;
+        }
+        // Every term of a distance is non-negative, so a candidate whose first few terms already reach the
+        // best is rejected exactly as one cut short term by term; summing those terms without a test in
+        // between spares the processor unpredictable branches.
+        const int head = std::min(count - 1, 3);
+        for (int j = 0; j < kRandomCandidates && m_best.distance != 0; ++j) {
+            ++m_tried;
+            const std::uint32_t c = m_candidates[j];
+            std::int32_t sum = NearCost(1, c);
+            for (int i = 2; i <= head; ++i) {
+                sum += NearCost(i, c);
+            }
+            if (sum >= m_best.distance) {
+                continue;
+            }
+            int i = head + 1;
+            for (; i < count; ++i) {
+                sum += NearCost(i, c);
+                if (sum >= m_best.distance) {
+                    break;
+                }
+            }
+            if (i == count) {
+                m_best = Best{sum, c};
+            }
+        }
     }
 
     // Entry 0 is the pixel itself: it adds nothing and a candidate's own position is always usable.
     void TryCandidate(std::uint32_t c)
     {
-        ++m_candidates;
+        ++m_tried;
         std::int32_t sum = 0;
-        const int count = m_plan->count;
+        const int count = m_patch.count;
         if (m_nearOnly) {
             for (int i = 1; i < count; ++i) {
                 sum += NearCost(i, c);
-                if (sum >= m_bestDistance) {
+                if (sum >= m_best.distance) {
                     return;
                 }
             }
@@ -140,73 +314,23 @@ public:
             const int cx = static_cast<int>(c % paddedWidth) - kBorder;
             const int cy = static_cast<int>(c / paddedWidth) - kBorder;
             for (int i = 1; i < count; ++i) {
-                const int px = cx + m_plan->offset[i].x;
-                const int py = cy + m_plan->offset[i].y;
+                const int px = cx + m_offset[i].x;
+                const int py = cy + m_offset[i].y;
                 std::uint32_t w = 0;
-                if (static_cast<unsigned>(px) < static_cast<unsigned>(m_job.b.sourceWidth)
-                    && static_cast<unsigned>(py) < static_cast<unsigned>(m_job.b.sourceHeight)) {
+                if (static_cast<unsigned>(px) < static_cast<unsigned>(m_b.sourceWidth)
+                    && static_cast<unsigned>(py) < static_cast<unsigned>(m_b.sourceHeight)) {
                     w = m_words[(py + kBorder) * paddedWidth + px + kBorder];
                 }
                 sum += WordCost(i, w);
-                if (sum >= m_bestDistance) {
+                if (sum >= m_best.distance) {
                     return;
                 }
             }
         }
-        m_bestDistance = sum;
-        m_bestSource = c;
+        m_best = Best{sum, c};
     }
 
-    // The random candidates in order. Every term of a distance is non-negative, so a candidate whose
-    // first few terms already reach the best is rejected exactly as one cut short term by term; summing
-    // those terms without a test in between spares the processor unpredictable branches.
-    void TryRandomCandidates(const std::uint32_t* candidates)
-    {
-        const int count = m_plan->count;
-        if (!m_nearOnly || count < 2) {
-            for (int j = 0; j < kRandomCandidates && m_bestDistance != 0; ++j) {
-                TryCandidate(candidates[j]);
-            }
-            return;
-        }
-        constexpr int kLookAhead = 16;
-        const int head = std::min(count - 1, 3);
-        for (int j = 0; j < kRandomCandidates && m_bestDistance != 0; ++j) {
-            if (j + kLookAhead < kRandomCandidates) {
-                const std::uint32_t* ahead = m_words + candidates[j + kLookAhead];
-                for (int i = 1; i <= head; ++i) {
-                    __builtin_prefetch(ahead + m_plan->delta[i]);
-                }
-            }
-            ++m_candidates;
-            const std::uint32_t c = candidates[j];
-            std::int32_t sum = NearCost(1, c);
-            for (int i = 2; i <= head; ++i) {
-                sum += NearCost(i, c);
-            }
-            if (sum >= m_bestDistance) {
-                continue;
-            }
-            int i = head + 1;
-            for (; i < count; ++i) {
-                sum += NearCost(i, c);
-                if (sum >= m_bestDistance) {
-                    break;
-                }
-            }
-            if (i == count) {
-                m_bestDistance = sum;
-                m_bestSource = c;
-            }
-        }
-    }
-
-    std::int32_t m_bestDistance = kStartDistance;
-    std::uint32_t m_bestSource = 0;
-    std::int64_t m_candidates = 0;
-
-private:
-    std::int32_t NearCost(int i, std::uint32_t c) const { return WordCost(i, m_words[c + m_plan->delta[i]]); }
+    std::int32_t NearCost(int i, std::uint32_t c) const { return WordCost(i, m_words[c + m_patch.delta[i]]); }
 
     std::int32_t WordCost(int i, std::uint32_t w) const
     {
@@ -216,141 +340,129 @@ private:
     }
 
     const Job& m_job;
+    FillBuffers& m_b;
     const std::uint32_t* m_words;
-    const PixelPlan* m_plan = nullptr;
+    Patch m_patch;
+    std::int32_t m_windowIndex[kMaxNeighbours] = {};
+    Point m_offset[kMaxNeighbours];
     bool m_nearOnly = false;
     const std::int32_t* m_cost[kMaxNeighbours][3] = {};
+    Best m_best;
+    std::uint32_t m_candidates[kCandidateSlots] = {};
 };
 
-// Plans pixels ahead of the filling thread into a ring; the filling thread plans a pixel itself
-// whenever the planner has fallen behind, so it never waits.
-class Planner {
+// Hands out pixels in fill order, so that a stop or a progress call falls between the same pixels as in
+// the plain loop: nobody takes pixel k before the stop has been polled for it, and a progress call at k
+// waits until pixels 0 .. k - 1 are done while no later pixel has been taken.
+class PixelQueue {
 public:
-    explicit Planner(const Job& job)
+    explicit PixelQueue(const Job& job)
         : m_job(job)
-        , m_ring(std::make_unique<PixelPlan[]>(kPlanRing))
-        , m_thread([this] { Work(); })
+        , m_count(static_cast<std::int64_t>(job.b.targets.size()))
+        , m_interval(ProgressInterval(m_count))
     {
     }
 
-    ~Planner()
+    // The next pixel to fill, or -1 when the job is over. Progress is reported on the thread that runs the job.
+    std::int64_t Take(bool runsTheJob)
     {
-        m_quit.store(true, std::memory_order_relaxed);
-        m_thread.join();
-    }
-
-    // The plan of pixel k if it is ready, else nullptr.
-    const PixelPlan* Ready(std::int64_t k) const
-    {
-        return m_planned.load(std::memory_order_acquire) > k ? &m_ring[k % kPlanRing] : nullptr;
-    }
-
-    // Pixel k is filled; its ring entry may be planned again.
-    void Consumed(std::int64_t k) { m_consumed.store(k + 1, std::memory_order_release); }
-
-private:
-    void Work()
-    {
-        const auto n = static_cast<std::int64_t>(m_job.b.targets.size());
-        std::int64_t next = 0;
-        while (!m_quit.load(std::memory_order_relaxed)) {
-            const std::int64_t consumed = m_consumed.load(std::memory_order_acquire);
-            next = std::max(next, consumed);
-            if (next >= n) {
-                return;
+        std::int64_t k = m_next.load(std::memory_order_acquire);
+        for (int spins = 0;;) {
+            if (k < 0 || k >= m_count) {
+                return -1;
             }
-            if (next >= consumed + kPlanRing) {
-                std::this_thread::yield();
+            const bool report = k % m_interval == 0;
+            if (report && !runsTheJob) {
+                Pause(spins);
+                k = m_next.load(std::memory_order_acquire);
                 continue;
             }
-            PlanPixel(m_job, next, m_ring[next % kPlanRing]);
-            ++next;
-            m_planned.store(next, std::memory_order_release);
+            if (StopSeen(m_job.options, k)) {
+                if (m_next.compare_exchange_weak(k, -1, std::memory_order_acq_rel)) {
+                    m_stoppedAt.store(k, std::memory_order_relaxed);
+                    return -1;
+                }
+                continue;
+            }
+            if (report) {
+                // Only this thread moves past a progress point, so nothing else changes m_next meanwhile.
+                WaitUntilDone(k);
+                if (m_job.options.onProgress) {
+                    m_job.options.onProgress(k);
+                }
+                m_next.store(k + 1, std::memory_order_release);
+                return k;
+            }
+            if (m_next.compare_exchange_weak(k, k + 1, std::memory_order_acq_rel)) {
+                return k;
+            }
+        }
+    }
+
+    // No further pixel is handed out.
+    void Abandon() { m_next.store(-1, std::memory_order_release); }
+
+    // After every thread has finished: pixels filled.
+    std::int64_t Filled() const
+    {
+        const std::int64_t stoppedAt = m_stoppedAt.load(std::memory_order_relaxed);
+        return stoppedAt >= 0 ? stoppedAt : m_count;
+    }
+
+private:
+    void WaitUntilDone(std::int64_t k)
+    {
+        for (; m_waited < k; ++m_waited) {
+            const Point t = m_job.b.targets[m_waited];
+            WaitFor(m_job.done[static_cast<std::size_t>(t.y) * m_job.b.width + t.x]);
         }
     }
 
     const Job& m_job;
-    std::unique_ptr<PixelPlan[]> m_ring;
-    std::atomic<std::int64_t> m_planned{0};
-    std::atomic<std::int64_t> m_consumed{0};
-    std::atomic<bool> m_quit{false};
-    std::thread m_thread;
+    const std::int64_t m_count;
+    const std::int64_t m_interval;
+    std::int64_t m_waited = 0; // the job's thread only
+    std::atomic<std::int64_t> m_next{0};
+    std::atomic<std::int64_t> m_stoppedAt{-1};
 };
+
+void FillPixels(PixelQueue& queue, Worker& worker, bool runsTheJob)
+{
+    for (std::int64_t k = queue.Take(runsTheJob); k >= 0; k = queue.Take(runsTheJob)) {
+        worker.Fill(k);
+    }
+}
 
 } // namespace
 
 void RunFastEngine(FillBuffers& b, const FillOptions& options, FillResult& result)
 {
-    Job job{b, options.seed, b.sourceWidth + 2 * kBorder, {}, {}, {}, {}};
+    Job job(b, options);
     BuildJob(job);
-    FastSearch search(job);
-    auto ownPlan = std::make_unique<PixelPlan>();
-    std::unique_ptr<Planner> planner;
+    PixelQueue queue(job);
+    const auto worker = std::make_unique<Worker>(job);
+    std::unique_ptr<Worker> helperWorker;
+    std::thread helper;
     if (options.threads >= 2) {
-        planner = std::make_unique<Planner>(job);
+        helperWorker = std::make_unique<Worker>(job);
+        helper = std::thread([&] { FillPixels(queue, *helperWorker, false); });
     }
-
-    const auto n = static_cast<std::int64_t>(b.targets.size());
-    const std::int64_t interval = ProgressInterval(n);
-    const int paddedWidth = job.paddedWidth;
-    std::uint32_t tried[kMaxNeighbours];
-    result.outcome = FillOutcome::Filled;
-    for (std::int64_t k = 0; k < n; ++k) {
-        if (StopSeen(options, k)) {
-            result.outcome = FillOutcome::Stopped;
-            break;
+    try {
+        FillPixels(queue, *worker, true);
+    } catch (...) {
+        // A throwing progress call ends the job; the helper must not wait for it.
+        queue.Abandon();
+        if (helper.joinable()) {
+            helper.join();
         }
-        if (k % interval == 0 && options.onProgress) {
-            options.onProgress(k);
-        }
-        const PixelPlan* plan = planner ? planner->Ready(k) : nullptr;
-        if (plan == nullptr) {
-            PlanPixel(job, k, *ownPlan);
-            plan = ownPlan.get();
-        }
-        const Point target = b.targets[k];
-        PixelState& state = b.states[static_cast<std::size_t>(target.y) * b.width + target.x];
-        state.known = 1;
-        search.Begin(*plan, b.windowImage.data());
-
-        int triedCount = 0;
-        for (int j = 0; j < plan->count && search.m_bestDistance != 0; ++j) {
-            const PixelState& neighbour = b.states[plan->windowIndex[j]];
-            if (!neighbour.filled) {
-                continue;
-            }
-            const int cx = neighbour.sourceX - plan->offset[j].x;
-            const int cy = neighbour.sourceY - plan->offset[j].y;
-            if (static_cast<unsigned>(cx) >= static_cast<unsigned>(b.sourceWidth)
-                || static_cast<unsigned>(cy) >= static_cast<unsigned>(b.sourceHeight)) {
-                continue;
-            }
-            const auto c = static_cast<std::uint32_t>((cy + kBorder) * paddedWidth + cx + kBorder);
-            if (!(job.words[c] & kUsableBit) || std::find(tried, tried + triedCount, c) != tried + triedCount) {
-                continue;
-            }
-            search.TryCandidate(c);
-            tried[triedCount++] = c;
-        }
-        search.TryRandomCandidates(plan->candidates);
-
-        const std::uint32_t best = search.m_bestSource;
-        const int bx = static_cast<int>(best % paddedWidth) - kBorder;
-        const int by = static_cast<int>(best / paddedWidth) - kBorder;
-        const std::uint32_t w = job.words[best];
-        std::uint8_t* to = &b.windowImage[(static_cast<std::size_t>(target.y) * b.width + target.x) * 3];
-        to[0] = static_cast<std::uint8_t>(w);
-        to[1] = static_cast<std::uint8_t>(w >> 8);
-        to[2] = static_cast<std::uint8_t>(w >> 16);
-        state.filled = 1;
-        state.sourceX = bx;
-        state.sourceY = by;
-        result.filledCount = k + 1;
-        if (planner) {
-            planner->Consumed(k);
-        }
+        throw;
     }
-    result.candidateCount = search.m_candidates;
+    if (helper.joinable()) {
+        helper.join();
+    }
+    result.filledCount = queue.Filled();
+    result.outcome = result.filledCount < result.targetCount ? FillOutcome::Stopped : FillOutcome::Filled;
+    result.candidateCount = worker->m_tried + (helperWorker ? helperWorker->m_tried : 0);
 }
 
 } // namespace voska::fill

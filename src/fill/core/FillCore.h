@@ -48,6 +48,7 @@ struct FillOptions {
     std::function<void(std::int64_t k)> onProgress;
     FillEngine engine = FillEngine::Fast;
     int threads = 0; // fast engine: 1 or 2; 0 = two when the machine has two cores. Same bytes either way.
+    bool wideKernel = true; // fast engine: AVX-512 scoring where the processor has it; false keeps the portable loop
 };
 
 struct FillBuffers;

@@ -31,12 +31,12 @@ void ListTargets(FillBuffers& b)
 // Turns source-mask bytes into usable flags; true when any position may serve as a source.
 bool InvertSourceMask(FillBuffers& b)
 {
-    bool any = false;
+    std::uint8_t any = 0; // a plain or instead of a branch lets the loop run on vectors
     for (std::uint8_t& allowed : b.sourceAllowed) {
         allowed = static_cast<std::uint8_t>(255 - allowed);
-        any = any || allowed != 0;
+        any |= allowed;
     }
-    return any;
+    return any != 0;
 }
 
 // Every entry is swapped once with an entry drawn from the whole list (not Fisher-Yates).
