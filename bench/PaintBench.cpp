@@ -1,0 +1,79 @@
+// Painting the canvas over a 24-megapixel photo at zoom 1 and 1/8: only the visible part may cost.
+#include "BenchImage.h"
+#include "document/VoskaDoc.h"
+#include "framework/UiServices.h"
+#include "view/VoskaView.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace voska;
+
+class SilentUi : public UiServices {
+public:
+    void ShowError(const QString&) override {}
+    SaveChangesAnswer AskSaveChanges(const QString&) override { return SaveChangesAnswer::No; }
+    QString AskOpenPath() override { return {}; }
+    QString AskSavePath(const QString&) override { return {}; }
+    bool Launch(const QString&) override { return false; }
+};
+
+// Widgets need an application object; the benchmark library owns main().
+void EnsureApplication()
+{
+    if (QApplication::instance())
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "voska_bench";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// The photo as a decoded JPEG holds it: 32-bit RGB.
+QImage Photo()
+{
+    const bench::Image& photo = bench::PhotoLikeImage();
+    QImage image(photo.width, photo.height, QImage::Format_RGB888);
+    for (int y = 0; y < photo.height; ++y)
+        std::memcpy(image.scanLine(y), photo.pixels.data() + size_t(y) * photo.width * 3, size_t(photo.width) * 3);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+void PaintCanvas(benchmark::State& state)
+{
+    EnsureApplication();
+    SilentUi ui;
+    CVoskaDoc doc(ui);
+    doc.m_history[0] = std::make_unique<Bitmap>(Photo());
+    doc.m_zoom = float(state.range(0)) / 1000.0f;
+    // A closed outline with its tracker, as while choosing the source area.
+    for (auto [x, y] : {std::pair {2900, 1900}, {3100, 1900}, {3100, 2100}, {2900, 2100}, {2900, 1900}})
+        doc.AppendOutlinePoint(x, y);
+    doc.m_sourceRect = {2700, 1850, 600, 300};
+
+    CVoskaView view;
+    view.resize(1600, 1000);
+    view.SetDocument(&doc);
+    view.show();
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.viewport()->render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.counters["client_pixels"] = double(target.width()) * target.height();
+}
+
+// Zoom in thousandths: 1 and 0.125.
+BENCHMARK(PaintCanvas)->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond);
+
+} // namespace
