@@ -3,6 +3,7 @@
 
 #include "framework/StringTable.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
@@ -31,12 +32,12 @@ QString DefaultSuffix()
 
 void CWidgetUiServices::ShowError(const QString& text)
 {
-    QMessageBox::critical(m_parent, LoadString(AFX_IDS_APP_TITLE), text);
+    QMessageBox::critical(QApplication::activeWindow(), LoadString(AFX_IDS_APP_TITLE), text);
 }
 
 SaveChangesAnswer CWidgetUiServices::AskSaveChanges(const QString& documentName)
 {
-    const auto answer = QMessageBox::question(m_parent, LoadString(AFX_IDS_APP_TITLE),
+    const auto answer = QMessageBox::question(QApplication::activeWindow(), LoadString(AFX_IDS_APP_TITLE),
         LoadString(IDS_SAVE_CHANGES).arg(documentName), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
         QMessageBox::Yes);
     switch (answer) {
@@ -51,7 +52,7 @@ SaveChangesAnswer CWidgetUiServices::AskSaveChanges(const QString& documentName)
 
 QString CWidgetUiServices::AskOpenPath()
 {
-    QFileDialog dialog(m_parent);
+    QFileDialog dialog(QApplication::activeWindow());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -63,7 +64,7 @@ QString CWidgetUiServices::AskOpenPath()
 
 QString CWidgetUiServices::AskSavePath(const QString& suggestedPath)
 {
-    QFileDialog dialog(m_parent);
+    QFileDialog dialog(QApplication::activeWindow());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
