@@ -125,3 +125,17 @@ TEST_F(StartUp, CancelledOrFailedOpenKeepsPathTitleAndList)
     EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("first.png - Voska"));
     EXPECT_EQ(app->RecentFiles().Entries(), QStringList {first});
 }
+
+TEST_F(StartUp, SaveAsMakesTheNewFileTheDocumentsOnlyWhenItSucceeds)
+{
+    ASSERT_TRUE(Start({Image("source.png")}));
+    ui.savePath.clear(); // cancelled
+    Frame()->Actions()->Execute(ID_FILE_SAVE_AS);
+    EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("source.png - Voska"));
+
+    ui.savePath = dir.filePath("copy.png");
+    Frame()->Actions()->Execute(ID_FILE_SAVE_AS);
+    EXPECT_TRUE(QFile::exists(ui.savePath));
+    EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("copy.png - Voska"));
+    EXPECT_EQ(app->RecentFiles().Entries().first(), ui.savePath);
+}
