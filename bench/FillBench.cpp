@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,8 +61,16 @@ void BM_Preparation(benchmark::State& state, FillCase fillCase)
 struct Timed {
     FillResult result;
     double seconds = 0;
+    double cpuSeconds = 0; // of the whole process: on one thread less disturbed by other programs than the clock
     std::vector<std::uint8_t> image;
 };
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
 
 Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine, int threads)
 {
@@ -72,9 +81,11 @@ Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine,
     options.engine = engine;
     options.threads = threads;
     Timed timed;
+    const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     timed.result = workspace.Run(options);
     timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timed.cpuSeconds = ProcessCpuSeconds() - cpuStart;
     timed.image.assign(workspace.WindowImage(),
                        workspace.WindowImage() + WindowBytes(image, fillCase));
     return timed;
@@ -100,6 +111,7 @@ void BM_Compare(benchmark::State& state, FillCase fillCase)
         state.counters["fast2Cand/s"] = static_cast<double>(fastTwo.result.candidateCount) / fastTwo.seconds;
         state.counters["ratio1"] = plain.seconds / fastOne.seconds;
         state.counters["ratio2"] = plain.seconds / fastTwo.seconds;
+        state.counters["ratio1Cpu"] = plain.cpuSeconds / fastOne.cpuSeconds;
         state.counters["targets"] = pixels;
         state.counters["peakMB"] = PeakMegabytes();
     }

@@ -50,7 +50,7 @@ std::vector<Scene> AllScenes()
     // Neighbours far beyond the padding of the source words, early in a large hole.
     scenes.push_back({"largeHole", {0, 0, 84, 72}, {0, 0, 84, 72}, {{10, 9, 60, 52}}, {}, Texture::Noisy, 31});
     scenes.push_back({"flat", {0, 0, 40, 40}, {0, 0, 40, 40}, {{8, 8, 20, 20}}, {}, Texture::Flat, 32});
-    // Enough usable source positions for the draws to be made on vectors.
+    // A source area larger than the padding around it in both directions.
     scenes.push_back({"largeSource", {0, 0, 150, 120}, {0, 0, 150, 120}, {{60, 50, 24, 20}}, {}, Texture::Noisy, 33});
     return scenes;
 }
@@ -135,7 +135,7 @@ TEST(WideDraws, AgreeWithTheRemainderOperator)
     if (!WideKernelAvailable()) {
         GTEST_SKIP() << "no AVX-512 on this processor";
     }
-    const std::uint64_t divisors[] = {kWideDrawMinimum, kWideDrawMinimum + 1, 99991, 24'000'000, 0xFFFFFFFFull,
+    const std::uint64_t divisors[] = {1, 2, 3, 7, 1000, 11200, 16384, 99991, 24'000'000, 0x80000001ull, 0xFFFFFFFFull,
                                       std::uint64_t{1} << 32};
     std::uint32_t out[kRandomCandidates + 8];
     for (const std::uint64_t n : divisors) {

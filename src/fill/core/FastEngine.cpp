@@ -110,7 +110,7 @@ void BuildJob(Job& job)
     }
     const bool wideKernel = job.options.wideKernel && WideKernelAvailable();
     job.wide = wideKernel && BuildWideCostTable(b.cost, job.wideCost);
-    job.wideDraws = wideKernel && count >= kWideDrawMinimum && count <= (std::uint64_t{1} << 32);
+    job.wideDraws = wideKernel && count <= (std::uint64_t{1} << 32);
     job.prefetch = paddedWidth * paddedHeight * sizeof(std::uint32_t) > kLargeSourceBytes;
 }
 

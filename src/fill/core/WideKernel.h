@@ -38,10 +38,7 @@ bool WideKernelAvailable(); // AVX-512 F, BW, DQ and VBMI
 int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_t* words, const Patch& patch,
                         const std::uint32_t* candidates, int count, Best& best);
 
-// Below this many usable source positions the floating-point quotient of the wide draws is not close enough.
-constexpr std::uint64_t kWideDrawMinimum = 1u << 14;
-
-// out[j] = Draw(streamKey, j) % n for j < count, n in kWideDrawMinimum .. 2^32; writes count rounded up to 8.
+// out[j] = Draw(streamKey, j) % n for j < count, n in 1 .. 2^32; writes count rounded up to 8.
 void DrawIndicesWide(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out);
 
 } // namespace voska::fill
