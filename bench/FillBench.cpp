@@ -72,7 +72,7 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
 }
 
-Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine, int threads)
+Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine, int threads, bool wideKernel = true)
 {
     fill::FillWorkspace& workspace = fill::TheFillWorkspace();
     LoadFillCase(workspace, image, fillCase);
@@ -80,6 +80,7 @@ Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine,
     options.seed = kSeed;
     options.engine = engine;
     options.threads = threads;
+    options.wideKernel = wideKernel;
     Timed timed;
     const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -91,7 +92,8 @@ Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine,
     return timed;
 }
 
-// Plain, fast on one thread and fast on two, one after the other on the same job, with their ratios.
+// Plain, fast on one thread and on two, and fast on one thread without AVX-512, one after the other on the
+// same job, with their ratios.
 void BM_Compare(benchmark::State& state, FillCase fillCase)
 {
     const Image& image = PhotoLikeImage();
@@ -99,7 +101,8 @@ void BM_Compare(benchmark::State& state, FillCase fillCase)
         const Timed plain = TimedFill(image, fillCase, FillEngine::Plain, 1);
         const Timed fastOne = TimedFill(image, fillCase, FillEngine::Fast, 1);
         const Timed fastTwo = TimedFill(image, fillCase, FillEngine::Fast, 2);
-        if (fastOne.image != plain.image || fastTwo.image != plain.image) {
+        const Timed portable = TimedFill(image, fillCase, FillEngine::Fast, 1, false);
+        if (fastOne.image != plain.image || fastTwo.image != plain.image || portable.image != plain.image) {
             state.SkipWithError("the fast engine's bytes differ from the plain engine's");
             return;
         }
@@ -112,6 +115,8 @@ void BM_Compare(benchmark::State& state, FillCase fillCase)
         state.counters["ratio1"] = plain.seconds / fastOne.seconds;
         state.counters["ratio2"] = plain.seconds / fastTwo.seconds;
         state.counters["ratio1Cpu"] = plain.cpuSeconds / fastOne.cpuSeconds;
+        state.counters["portable1Px/s"] = pixels / portable.seconds;
+        state.counters["ratioPortable1Cpu"] = plain.cpuSeconds / portable.cpuSeconds;
         state.counters["targets"] = pixels;
         state.counters["peakMB"] = PeakMegabytes();
     }

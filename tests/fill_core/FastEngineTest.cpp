@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <stdexcept>
 #include <vector>
@@ -113,6 +114,29 @@ TEST(FastEngine, ReportsProgressBetweenTheSamePixelsWithTwoThreads)
     };
     EXPECT_EQ(workspace.Run(options).outcome, FillOutcome::Filled);
     EXPECT_EQ(calls, (2250 - 1) / 22 + 1); // 2250 targets, a call every 22 pixels
+}
+
+// A stop raised during a progress call is seen before the next pixel, whichever thread takes it.
+TEST(FastEngine, SeesTheStopFlagAtTheSamePixelAsThePlainEngine)
+{
+    const Scene scene{"stopFlag", {0, 0, 70, 60}, {0, 0, 70, 60}, {{15, 12, 40, 36}}, {}, Texture::Noisy, 43};
+    auto run = [&](FillEngine engine, int threads) {
+        FillWorkspace workspace;
+        LoadScene(workspace, scene);
+        std::atomic<bool> stop{false};
+        FillOptions options;
+        options.seed = 77;
+        options.engine = engine;
+        options.threads = threads;
+        options.stopRequested = &stop;
+        options.onProgress = [&](std::int64_t k) { stop = k >= 14 * 30; }; // 1440 targets, a call every 14
+        const FillResult result = workspace.Run(options);
+        const std::uint8_t* image = workspace.WindowImage();
+        return std::pair{result.filledCount, std::vector<std::uint8_t>(image, image + 70 * 60 * 3)};
+    };
+    const auto plain = run(FillEngine::Plain, 1);
+    EXPECT_EQ(plain.first, 14 * 30 + 1);
+    EXPECT_EQ(run(FillEngine::Fast, 2), plain);
 }
 
 TEST(FastEngine, PassesOnAThrowingProgressCallAndStopsTheHelper)

@@ -109,14 +109,16 @@ void BuildJob(Job& job)
         job.reversedCost[i] = b.cost[511 - i];
     }
     const bool wideKernel = job.options.wideKernel && WideKernelAvailable();
-    job.wide = wideKernel && BuildWideCostTable(b.cost, job.wideCost);
+    // The vector loads take signed 32-bit indices.
+    job.wide = wideKernel && paddedWidth * paddedHeight < (std::size_t{1} << 31) && BuildWideCostTable(b.cost, job.wideCost);
     job.wideDraws = wideKernel && count <= (std::uint64_t{1} << 32);
     job.prefetch = paddedWidth * paddedHeight * sizeof(std::uint32_t) > kLargeSourceBytes;
 }
 
 // Fills one pixel at a time. Everything but the neighbours' bytes and sources follows from the fill order and
-// the seed, so it is worked out before waiting for the neighbours.
-class Worker {
+// the seed, so it is worked out before waiting for the neighbours. Aligned so that two workers never share a
+// cache line.
+class alignas(64) Worker {
 public:
     explicit Worker(const Job& job)
         : m_job(job)
