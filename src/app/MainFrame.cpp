@@ -6,6 +6,7 @@
 #include "app/StatusBar.h"
 #include "app/VoskaApp.h"
 #include "document/VoskaDoc.h"
+#include "fill/FillJob.h"
 #include "framework/CommandEvent.h"
 #include "framework/CommandIds.h"
 #include "framework/CommandRouter.h"
@@ -98,6 +99,9 @@ bool CMainFrame::event(QEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // A running fill is stopped and its end handled first, so the question sees the document modified.
+    if (m_app.FillJob())
+        m_app.FillJob()->FinishBeforeClose();
     if (!m_doc.SaveModified()) {
         event->ignore();
         return;

@@ -2,7 +2,9 @@
 #include "app/VoskaApp.h"
 
 #include "app/MainFrame.h"
+#include "app/StatusBar.h"
 #include "document/VoskaDoc.h"
+#include "fill/FillJob.h"
 #include "framework/CommandIds.h"
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
@@ -42,7 +44,8 @@ CVoskaApp::CVoskaApp(UiServices& ui)
 
 CVoskaApp::~CVoskaApp()
 {
-    // The window refers to the document, so it goes first.
+    // The job's worker and the window refer to the document, so they go first.
+    m_fillJob.reset();
     m_frame.reset();
     m_doc.reset();
 }
@@ -82,10 +85,13 @@ bool CVoskaApp::InitInstance(const QStringList& arguments)
     m_router.SetTarget(CCommandRouter::Frame, m_frame.get());
     m_router.SetTarget(CCommandRouter::View, m_frame->View());
     m_router.SetTarget(CCommandRouter::Document, m_doc.get());
+    m_fillJob = std::make_unique<CFillJob>(*m_doc, *m_frame->StatusBar(), *m_frame);
+    m_router.SetTarget(CCommandRouter::FillJob, m_fillJob.get());
     m_router.SetTarget(CCommandRouter::Application, this);
     m_frame->View()->SetDocument(m_doc.get());
     connect(m_doc.get(), &CDocument::FileOpenedOrSaved, this, [this](const QString& path) { m_recentFiles.Add(path); });
     connect(m_frame.get(), &CMainFrame::Closing, this, &CVoskaApp::SaveState);
+    connect(m_frame->View(), &CVoskaView::FileDropped, this, [this](const QString& path) { m_doc->OpenDocumentFile(path); });
 
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("The image to open."));

@@ -15,6 +15,7 @@ class QTranslator;
 
 namespace voska {
 
+class CFillJob;
 class CMainFrame;
 class CVoskaDoc;
 class UiServices;
@@ -39,6 +40,7 @@ public:
 
     CVoskaDoc* Document() const { return m_doc.get(); }
     CMainFrame* MainFrame() const { return m_frame.get(); }
+    CFillJob* FillJob() const { return m_fillJob.get(); }
     CCommandRouter& Router() { return m_router; }
     const CRecentFileList& RecentFiles() const { return m_recentFiles; }
 
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<QTranslator> m_translator;
     std::unique_ptr<CVoskaDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CFillJob> m_fillJob;
 };
 
 } // namespace voska

@@ -9,8 +9,8 @@ namespace voska {
 
 class CCommandRouter {
 public:
-    // The routing order; a slot may be empty.
-    enum Slot { Frame, View, Document, Application, SlotCount };
+    // The routing order; a slot may be empty. The fill job's handlers come right after the document's rules.
+    enum Slot { Frame, View, Document, FillJob, Application, SlotCount };
 
     void SetTarget(Slot slot, CCmdTarget* target) { m_targets[slot] = target; }
     CCmdTarget* Target(Slot slot) const { return m_targets[slot]; }

@@ -3,6 +3,7 @@
 
 #include "document/VoskaDoc.h"
 #include "framework/StringTable.h"
+#include "framework/widgets/PointerConfinement.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -20,13 +21,24 @@ CVoskaView::CVoskaView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
+    // Moves without a button held drive the polygon's rubber point and the cursor.
+    viewport()->setMouseTracking(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    m_confinement = new CPointerConfinement([this] {
+        if (m_tools)
+            m_tools->OnFocusLost();
+    }, this);
 }
+
+CVoskaView::~CVoskaView() = default;
 
 void CVoskaView::SetDocument(CVoskaDoc* doc)
 {
     if (m_doc)
         disconnect(m_doc, nullptr, this, nullptr);
     m_doc = doc;
+    m_tools = doc ? std::make_unique<CSelectionTools>(*doc, *this) : nullptr;
     if (doc)
         connect(doc, &CDocument::ViewsUpdate, this, &CVoskaView::OnUpdate);
     OnUpdate();
@@ -85,12 +97,6 @@ void CVoskaView::wheelEvent(QWheelEvent* event)
     m_wheelDelta %= QWheelEvent::DefaultDeltasPerStep;
     QScrollBar* bar = verticalScrollBar()->maximum() > 0 ? verticalScrollBar() : horizontalScrollBar();
     bar->setValue(bar->value() - notches * QApplication::wheelScrollLines() * bar->singleStep());
-}
-
-void CVoskaView::keyPressEvent(QKeyEvent* event)
-{
-    // The canvas takes no key of its own; the scroll area would scroll on arrows and page keys.
-    event->ignore();
 }
 
 void CVoskaView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -75,9 +75,17 @@ void CVoskaView::paintEvent(QPaintEvent*)
 
     DrawOutline(painter, doc, view);
 
-    if (IsOutlineClosed(doc) && !doc.m_busy) {
+    if (m_tools && m_tools->CurrentGesture() == CSelectionTools::Gesture::TrackerDrag) {
+        // The rectangle being dragged, not yet the source area it will become.
+        doc.m_sourceTracker.Draw(painter);
+    } else if (IsOutlineClosed(doc) && doc.IsIdle()) {
         doc.m_sourceTracker.m_rect = ImageRectToClient(view, doc.m_sourceRect);
         doc.m_sourceTracker.Draw(painter);
+    }
+    if (const auto band = m_tools ? m_tools->RubberBand() : std::nullopt) {
+        painter.setPen(QPen(Qt::black, 1.0, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(band->left, band->top, band->Width(), band->Height()));
     }
 }
 

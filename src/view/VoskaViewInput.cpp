@@ -1,0 +1,138 @@
+// The canvas's mouse, keys and dropped files, handed to the selection tools and the open command.
+#include "view/VoskaView.h"
+
+#include "document/VoskaDoc.h"
+#include "framework/widgets/PointerConfinement.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+namespace voska {
+
+namespace {
+
+// The first dropped entry that is a local file, or an empty string.
+QString FirstLocalFile(const QMimeData* data)
+{
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+} // namespace
+
+int CVoskaView::ClientWidth() const
+{
+    return viewport()->width();
+}
+
+int CVoskaView::ClientHeight() const
+{
+    return viewport()->height();
+}
+
+void CVoskaView::ConfinePointer(const CRect& client)
+{
+    m_confinement->Confine(viewport(), QRect(client.left, client.top, client.Width(), client.Height()));
+}
+
+void CVoskaView::ReleasePointer()
+{
+    m_confinement->Release();
+}
+
+void CVoskaView::Repaint()
+{
+    viewport()->repaint();
+}
+
+void CVoskaView::Beep()
+{
+    QApplication::beep();
+}
+
+void CVoskaView::UpdateCursor(const QPoint& client, bool shift)
+{
+    if (m_tools)
+        viewport()->setCursor(m_tools->CursorAt(client.x(), client.y(), shift));
+}
+
+void CVoskaView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!m_tools)
+        return;
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        m_tools->OnLButtonDown(event->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    else if (event->button() == Qt::RightButton)
+        m_tools->OnRButtonDown();
+}
+
+void CVoskaView::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!m_tools)
+        return;
+    const QPoint p = event->position().toPoint();
+    UpdateCursor(p, event->modifiers() & Qt::ShiftModifier);
+    m_tools->OnMouseMove(event->buttons() & Qt::LeftButton, p.x(), p.y());
+}
+
+void CVoskaView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (m_tools && event->button() == Qt::LeftButton)
+        m_tools->OnLButtonUp(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void CVoskaView::keyPressEvent(QKeyEvent* event)
+{
+    // The canvas takes only Escape; the scroll area would otherwise scroll on arrows and page keys.
+    if (event->key() == Qt::Key_Escape && m_tools) {
+        m_tools->OnKeyDown(Qt::Key_Escape);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Shift)
+        UpdateCursor(viewport()->mapFromGlobal(QCursor::pos()), true);
+    event->ignore();
+}
+
+void CVoskaView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Shift)
+        UpdateCursor(viewport()->mapFromGlobal(QCursor::pos()), false);
+    event->ignore();
+}
+
+void CVoskaView::focusOutEvent(QFocusEvent* event)
+{
+    // A tracker drag or rubber band ends, cancelled, when the canvas loses the keyboard.
+    if (m_tools)
+        m_tools->OnFocusLost();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void CVoskaView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!FirstLocalFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CVoskaView::dropEvent(QDropEvent* event)
+{
+    const QString path = FirstLocalFile(event->mimeData());
+    // Nothing is opened while a fill job holds the document; the path is opened whole, however long.
+    if (path.isEmpty() || !m_doc || !m_doc->IsIdle())
+        return;
+    event->acceptProposedAction();
+    emit FileDropped(path);
+}
+
+} // namespace voska
