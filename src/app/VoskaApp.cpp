@@ -16,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QSettings>
 #include <QTranslator>
 
@@ -81,7 +82,12 @@ bool CVoskaApp::InitInstance(const QStringList& arguments)
     m_frame = std::make_unique<CMainFrame>(*this, *m_doc, m_router);
     if (!m_frame->OnCreate())
         return false;
-    m_frame->restoreGeometry(m_settings->value(kWindowPlacement).toByteArray());
+    if (!m_frame->restoreGeometry(m_settings->value(kWindowPlacement).toByteArray())) {
+        // First start: most of the screen, so that a photo has room.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        m_frame->resize(screen.size() * 4 / 5);
+        m_frame->move(screen.center() - m_frame->rect().center());
+    }
     m_router.SetTarget(CCommandRouter::Frame, m_frame.get());
     m_router.SetTarget(CCommandRouter::View, m_frame->View());
     m_router.SetTarget(CCommandRouter::Document, m_doc.get());

@@ -58,7 +58,8 @@ bool CPointerConfinement::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::MouseMove:
-        if (m_canMovePointer && watched == m_widget) {
+        // Every widget of the window that sees the pointer outside puts it back.
+        if (m_canMovePointer && watched->isWidgetType()) {
             const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
             if (!m_globalRect.contains(global) && !m_globalRect.isEmpty())
                 QCursor::setPos(std::clamp(global.x(), m_globalRect.left(), m_globalRect.right()),
