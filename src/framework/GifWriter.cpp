@@ -8,17 +8,26 @@
 namespace voska {
 namespace {
 
+// giflib ignores the result of some writes (the closing byte among them), so failures are remembered here.
+struct Output {
+    QIODevice& device;
+    bool failed = false;
+};
+
 int WriteToDevice(GifFileType* gif, const GifByteType* data, int length)
 {
-    auto* device = static_cast<QIODevice*>(gif->UserData);
-    return int(device->write(reinterpret_cast<const char*>(data), length));
+    auto* output = static_cast<Output*>(gif->UserData);
+    const qint64 written = output->device.write(reinterpret_cast<const char*>(data), length);
+    output->failed = output->failed || written != length;
+    return int(written);
 }
 
 } // namespace
 
 bool EncodeGif(const QImage& image, QIODevice& device)
 {
-    if (image.isNull())
+    // A GIF stores each side in 16 bits; giflib would silently write a wider picture's width modulo 65536.
+    if (image.isNull() || image.width() > 65535 || image.height() > 65535)
         return false;
     const QImage indexed = image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
     const QList<QRgb> colours = indexed.colorTable();
@@ -38,7 +47,8 @@ bool EncodeGif(const QImage& image, QIODevice& device)
     }
 
     int error = 0;
-    GifFileType* gif = EGifOpen(&device, WriteToDevice, &error);
+    Output output {device};
+    GifFileType* gif = EGifOpen(&output, WriteToDevice, &error);
     if (!gif) {
         GifFreeMapObject(palette);
         return false;
@@ -49,7 +59,7 @@ bool EncodeGif(const QImage& image, QIODevice& device)
         ok = EGifPutLine(gif, const_cast<GifPixelType*>(indexed.constScanLine(y)), indexed.width()) == GIF_OK;
     ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
     GifFreeMapObject(palette);
-    return ok;
+    return ok && !output.failed;
 }
 
 } // namespace voska
