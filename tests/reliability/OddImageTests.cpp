@@ -1,0 +1,218 @@
+// Pictures of odd shapes and sizes and outlines at their limit: open, select, fill and save without a crash.
+#include "document/VoskaDoc.h"
+#include "fill/FillRegion.h"
+#include "selection/SelectionMasks.h"
+#include "selection/SelectionTools.h"
+#include "RecordingUi.h"
+#include "TestImages.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace voska;
+
+namespace {
+
+struct SilentNotifier : FillNotifier {
+    void PostProgress() override {}
+    void PostDone(const FillJobResult&) override {}
+};
+
+// Run's part of a fill: a copy of the current image as the newest position, then the job on this thread.
+FillJobResult Fill(CVoskaDoc& doc)
+{
+    Bitmap* current = doc.CurrentImage();
+    doc.PushHistoryImage(current->CloneArea(0, 0, current->GetWidth(), current->GetHeight(), current->GetPixelFormat()));
+    SilentNotifier notifier;
+    FillJobOptions options;
+    options.seed = 11;
+    return FillRegion(doc, notifier, options);
+}
+
+void SelectRectangle(CVoskaDoc& doc, int x0, int y0, int x1, int y1)
+{
+    doc.ClearOutline();
+    for (auto [x, y] : {std::pair {x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
+        doc.AppendOutlinePoint(x, y);
+    BuildSelectionMasks(doc, {}, false);
+}
+
+int MarkedPixels(const CVoskaDoc& doc)
+{
+    const QImage& mask = doc.m_targetMask->Image();
+    int marked = 0;
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            marked += mask.constScanLine(y)[x] != 0;
+    return marked;
+}
+
+class OddImages : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    test::RecordingUi ui;
+    CVoskaDoc doc {ui};
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    void WriteBytes(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
+TEST_F(OddImages, ThinPicturesOpenSelectFillAndSave)
+{
+    struct Case {
+        int width, height;
+        QRect selection; // left, top, right and bottom as outline points
+        FillJobOutcome outcome;
+    };
+    const Case cases[] = {
+        {1, 1, QRect(QPoint(0, 0), QPoint(1, 1)), FillJobOutcome::NoUsableSource}, // its only pixel is the target
+        {1, 40, QRect(QPoint(0, 10), QPoint(1, 14)), FillJobOutcome::Filled},
+        {40, 1, QRect(QPoint(10, 0), QPoint(14, 1)), FillJobOutcome::Filled},
+        {2, 3, QRect(QPoint(0, 0), QPoint(2, 1)), FillJobOutcome::Filled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        test::WriteImage(test::CoordinateImage(c.width, c.height), Path("thin.png"), "png");
+        ASSERT_TRUE(doc.OpenDocumentFile(Path("thin.png")));
+        SelectRectangle(doc, c.selection.left(), c.selection.top(), c.selection.right(), c.selection.bottom());
+        EXPECT_EQ(MarkedPixels(doc), c.selection.right() - c.selection.left() == 1 && c.selection.bottom() - c.selection.top() == 1
+                ? 1 : (c.selection.right() - c.selection.left()) * (c.selection.bottom() - c.selection.top()));
+        EXPECT_EQ(Fill(doc).outcome, c.outcome);
+        for (const char* extension : {"png", "bmp", "jpg", "gif", "tif"}) {
+            const QString path = Path(QStringLiteral("thin-saved.%1").arg(extension));
+            ASSERT_TRUE(doc.OnSaveDocument(path)) << extension;
+            EXPECT_EQ(QImageReader(path).read().size(), QSize(c.width, c.height)) << extension;
+        }
+        EXPECT_TRUE(ui.errors.isEmpty());
+    }
+}
+
+TEST_F(OddImages, PicturesWiderThanAFormatAllowsAreRefusedWithTheMessage)
+{
+    // JPEG holds at most 65500 pixels a side, GIF 65535; PNG, BMP and TIFF hold this.
+    for (QSize size : {QSize(70000, 1), QSize(1, 70000)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        QImage strip(size, QImage::Format_RGB32);
+        strip.fill(qRgb(30, 60, 90));
+        test::WriteImage(strip, Path("strip.png"), "png");
+        ASSERT_TRUE(doc.OpenDocumentFile(Path("strip.png")));
+        for (const char* extension : {"jpg", "gif"}) {
+            ui.errors.clear();
+            const QString path = Path(QStringLiteral("strip.%1").arg(extension));
+            EXPECT_FALSE(doc.OnSaveDocument(path)) << extension;
+            EXPECT_EQ(ui.errors, QStringList {"保存图像失败！"}) << extension;
+            EXPECT_FALSE(QFile::exists(path)) << extension;
+        }
+        for (const char* extension : {"png", "bmp", "tif"}) {
+            const QString path = Path(QStringLiteral("strip.%1").arg(extension));
+            ASSERT_TRUE(doc.OnSaveDocument(path)) << extension;
+            EXPECT_EQ(QImageReader(path).size(), size) << extension;
+        }
+    }
+}
+
+TEST_F(OddImages, HeadersClaimingTooManyPixelsAreRefused)
+{
+    // A JPEG whose frame header claims 65000 x 65000 pixels, then nothing.
+    const QByteArray jpeg = QByteArray::fromHex("ffd8ffc0000b08fde8fde801011100ffda000801010000003f00ffd9");
+    // A BMP header claiming 12000 x 12000 pixels of 24 bits (Qt itself refuses more than 16384 x 16384).
+    QByteArray bmp = QByteArray::fromHex("424d") + QByteArray(12, '\0');
+    bmp[10] = 54;
+    QByteArray info = QByteArray::fromHex("28000000") + QByteArray::fromHex("e02e0000") + QByteArray::fromHex("e02e0000")
+        + QByteArray::fromHex("01001800") + QByteArray(24, '\0');
+    bmp += info;
+    // A GIF with a 12000 x 12000 screen around a 1 x 1 picture; Qt tells its size only when decoding, and
+    // its own allocation limit, raised to ours, refuses it then.
+    const QByteArray gif = QByteArray::fromHex("474946383961e02ee02e800000000000ffffff2c00000000010001000002024401003b");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool sizeKnownBeforeDecoding;
+    };
+    const Case files[] = {{"huge.jpg", jpeg, true}, {"huge.bmp", bmp, true}, {"huge.gif", gif, false}};
+    for (const auto& [name, bytes, sizeKnown] : files) {
+        SCOPED_TRACE(name);
+        test::WriteImage(test::CoordinateImage(8, 8), Path("small.png"), "png");
+        ASSERT_TRUE(doc.OpenDocumentFile(Path("small.png")));
+        WriteBytes(name, bytes);
+        const QSize claimed = QImageReader(Path(name)).size();
+        if (sizeKnown) {
+            EXPECT_GT(qint64(claimed.width()) * claimed.height() * 4, kMaxDecodedBytes);
+        }
+        ui.errors.clear();
+        EXPECT_FALSE(doc.OpenDocumentFile(Path(name)));
+        EXPECT_EQ(ui.errors, QStringList {"不能打开图像！"});
+        EXPECT_EQ(doc.CurrentImage(), nullptr);
+    }
+}
+
+TEST_F(OddImages, OutlineOf8000PointsBuildsMasksAndFills)
+{
+    test::WriteImage(test::CoordinateImage(300, 200), Path("photo.png"), "png");
+    ASSERT_TRUE(doc.OpenDocumentFile(Path("photo.png")));
+    // A star of 7999 spikes between radius 6 and 14, closed by its 8000th point.
+    for (int i = 0; i < kMaxOutlinePoints - 1; ++i) {
+        const double angle = 2 * M_PI * i / (kMaxOutlinePoints - 1);
+        const double radius = i % 2 ? 6 : 14;
+        ASSERT_TRUE(doc.AppendOutlinePoint(int(std::lround(150 + radius * std::cos(angle))),
+            int(std::lround(100 + radius * std::sin(angle)))));
+    }
+    ASSERT_TRUE(doc.AppendOutlinePoint(doc.m_outline[0].x, doc.m_outline[0].y));
+    EXPECT_FALSE(doc.AppendOutlinePoint(0, 0));
+    BuildSelectionMasks(doc, {}, false);
+    EXPECT_EQ(doc.m_targetBounds, (ImageRect {136, 86, 28, 28}));
+    EXPECT_GT(MarkedPixels(doc), 100);
+    const FillJobResult result = Fill(doc);
+    EXPECT_EQ(result.outcome, FillJobOutcome::Filled);
+    EXPECT_EQ(result.filledCount, MarkedPixels(doc));
+}
+
+struct ClickHost : ToolHost {
+    int beeps = 0;
+    ViewPlacement Placement() const override { return {}; }
+    int ClientWidth() const override { return 800; }
+    int ClientHeight() const override { return 600; }
+    void ConfinePointer(const CRect&) override {}
+    void ReleasePointer() override {}
+    void Repaint() override {}
+    void Beep() override { ++beeps; }
+};
+
+TEST_F(OddImages, PolygonClicksUntilTheOutlineIsFullThenCloseAndFill)
+{
+    test::WriteImage(test::CoordinateImage(300, 200), Path("photo.png"), "png");
+    ASSERT_TRUE(doc.OpenDocumentFile(Path("photo.png")));
+    ClickHost host;
+    CSelectionTools tools(doc, host);
+    auto click = [&](int x, int y) {
+        tools.OnLButtonDown(false, x, y);
+        tools.OnLButtonUp(x, y);
+    };
+    // The first click makes two points; every later one adds one, scattered over a small box away from the first.
+    click(90, 100);
+    for (int i = 1; doc.m_outlineCount < kMaxOutlinePoints; ++i)
+        click(100 + i * 37 % 30, 95 + i * 53 % 30);
+    EXPECT_EQ(host.beeps, 0);
+    click(120, 110);
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_EQ(doc.m_outlineCount, kMaxOutlinePoints);
+    click(92, 101); // near the first point: closes, and the release builds the masks
+    ASSERT_TRUE(IsOutlineClosed(doc));
+    EXPECT_EQ(doc.m_outlineCount, kMaxOutlinePoints);
+    EXPECT_EQ(doc.m_targetBounds.X, 90);
+    EXPECT_GT(MarkedPixels(doc), 0);
+    EXPECT_GT(doc.m_sourceRect.Width, 0);
+    EXPECT_EQ(Fill(doc).outcome, FillJobOutcome::Filled);
+}
+
+} // namespace
