@@ -1,6 +1,8 @@
 // Fill engine benchmarks: preparation, and plain against fast engine in target pixels and candidates per second.
 #include "BenchImage.h"
 
+#include "fill/core/Avx2Kernel.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -72,7 +74,8 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
 }
 
-Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine, int threads, bool wideKernel = true)
+Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine, int threads,
+                fill::CpuPath path = fill::CpuPath::Best)
 {
     fill::FillWorkspace& workspace = fill::TheFillWorkspace();
     LoadFillCase(workspace, image, fillCase);
@@ -80,7 +83,7 @@ Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine,
     options.seed = kSeed;
     options.engine = engine;
     options.threads = threads;
-    options.wideKernel = wideKernel;
+    options.cpuPath = path;
     Timed timed;
     const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -92,31 +95,41 @@ Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine,
     return timed;
 }
 
-// Plain, fast on one thread and on two, and fast on one thread without AVX-512, one after the other on the
-// same job, with their ratios.
+struct NamedPath {
+    const char* name;
+    fill::CpuPath path;
+};
+
+// AVX2 is what most desktops have; scalar is the floor on any x86-64.
+const NamedPath kPaths[] = {{"avx512", fill::CpuPath::Avx512}, {"avx2", fill::CpuPath::Avx2}, {"scalar", fill::CpuPath::Scalar}};
+
+// Plain, then fast on one thread and on two for every processor path, one after the other on the same job.
+// ratio = plain time / fast time on two threads; ratio1Cpu = plain CPU time / fast CPU time on one thread,
+// the steadier figure when other programs load the machine.
 void BM_Compare(benchmark::State& state, FillCase fillCase)
 {
     const Image& image = PhotoLikeImage();
     for (auto _ : state) {
         const Timed plain = TimedFill(image, fillCase, FillEngine::Plain, 1);
-        const Timed fastOne = TimedFill(image, fillCase, FillEngine::Fast, 1);
-        const Timed fastTwo = TimedFill(image, fillCase, FillEngine::Fast, 2);
-        const Timed portable = TimedFill(image, fillCase, FillEngine::Fast, 1, false);
-        if (fastOne.image != plain.image || fastTwo.image != plain.image || portable.image != plain.image) {
-            state.SkipWithError("the fast engine's bytes differ from the plain engine's");
-            return;
-        }
         const double pixels = static_cast<double>(plain.result.filledCount);
         state.counters["plainPx/s"] = pixels / plain.seconds;
-        state.counters["plainCand/s"] = static_cast<double>(plain.result.candidateCount) / plain.seconds;
-        state.counters["fast1Px/s"] = pixels / fastOne.seconds;
-        state.counters["fast2Px/s"] = pixels / fastTwo.seconds;
-        state.counters["fast2Cand/s"] = static_cast<double>(fastTwo.result.candidateCount) / fastTwo.seconds;
-        state.counters["ratio1"] = plain.seconds / fastOne.seconds;
-        state.counters["ratio2"] = plain.seconds / fastTwo.seconds;
-        state.counters["ratio1Cpu"] = plain.cpuSeconds / fastOne.cpuSeconds;
-        state.counters["portable1Px/s"] = pixels / portable.seconds;
-        state.counters["ratioPortable1Cpu"] = plain.cpuSeconds / portable.cpuSeconds;
+        for (const NamedPath& p : kPaths) {
+            if (fill::AvailablePath(p.path) != p.path) {
+                continue;
+            }
+            const Timed one = TimedFill(image, fillCase, FillEngine::Fast, 1, p.path);
+            const Timed two = TimedFill(image, fillCase, FillEngine::Fast, 2, p.path);
+            if (one.image != plain.image || two.image != plain.image
+                || one.result.candidateCount != plain.result.candidateCount) {
+                state.SkipWithError("the fast engine's result differs from the plain engine's");
+                return;
+            }
+            const std::string name = p.name;
+            state.counters[name + "1Px/s"] = pixels / one.seconds;
+            state.counters[name + "2Px/s"] = pixels / two.seconds;
+            state.counters[name + "Ratio"] = plain.seconds / two.seconds;
+            state.counters[name + "Ratio1Cpu"] = plain.cpuSeconds / one.cpuSeconds;
+        }
         state.counters["targets"] = pixels;
         state.counters["peakMB"] = PeakMegabytes();
     }

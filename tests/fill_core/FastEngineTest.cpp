@@ -1,14 +1,17 @@
 // The fast engine gives the plain engine's bytes for every scene, thread count and stop.
 #include "TestScene.h"
 
+#include "fill/core/Avx2Kernel.h"
 #include "fill/core/FastMod.h"
 #include "fill/core/Random.h"
 #include "fill/core/WideKernel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <iostream>
 #include <stdexcept>
 #include <vector>
 
@@ -22,7 +25,8 @@ struct Outcome {
     std::vector<std::int64_t> progress;
 };
 
-Outcome RunScene(const Scene& scene, FillEngine engine, int threads, std::int64_t stopBeforePixel, bool wideKernel = true)
+Outcome RunScene(const Scene& scene, FillEngine engine, int threads, std::int64_t stopBeforePixel,
+                 CpuPath path = CpuPath::Best)
 {
     FillWorkspace workspace;
     LoadScene(workspace, scene);
@@ -31,7 +35,7 @@ Outcome RunScene(const Scene& scene, FillEngine engine, int threads, std::int64_
     options.seed = scene.seed * 1000 + 3;
     options.engine = engine;
     options.threads = threads;
-    options.wideKernel = wideKernel;
+    options.cpuPath = path;
     options.stopBeforePixel = stopBeforePixel;
     options.onProgress = [&](std::int64_t k) { out.progress.push_back(k); };
     out.result = workspace.Run(options);
@@ -56,17 +60,33 @@ std::vector<Scene> AllScenes()
     return scenes;
 }
 
-TEST(FastEngine, GivesThePlainBytesForEverySceneThreadCountAndStop)
+// The paths this processor can run; a forced path it lacks would silently test a narrower one.
+std::vector<CpuPath> RunnablePaths()
 {
+    std::vector<CpuPath> paths{CpuPath::Scalar};
+    for (const CpuPath path : {CpuPath::Avx2, CpuPath::Avx512}) {
+        if (AvailablePath(path) == path) {
+            paths.push_back(path);
+        } else {
+            std::cout << "[          ] path " << static_cast<int>(path) << " not on this processor, not tested\n";
+        }
+    }
+    return paths;
+}
+
+TEST(FastEngine, GivesThePlainBytesForEverySceneThreadCountStopAndCpuPath)
+{
+    const std::vector<CpuPath> paths = RunnablePaths();
     for (const Scene& scene : AllScenes()) {
         const Outcome plain = RunScene(scene, FillEngine::Plain, 1, -1);
         const std::int64_t n = plain.result.targetCount;
         for (const std::int64_t stop : {std::int64_t{-1}, std::int64_t{0}, n / 3}) {
             const Outcome stopped = stop < 0 ? plain : RunScene(scene, FillEngine::Plain, 1, stop);
-            for (const auto& [threads, wide] : {std::pair{1, false}, std::pair{2, false}, std::pair{1, true}, std::pair{2, true}}) {
-                SCOPED_TRACE(scene.name + " threads " + std::to_string(threads) + " wide " + std::to_string(wide)
-                             + " stop " + std::to_string(stop));
-                const Outcome fast = RunScene(scene, FillEngine::Fast, threads, stop, wide);
+            for (const CpuPath path : paths) {
+              for (const int threads : {1, 2}) {
+                SCOPED_TRACE(scene.name + " threads " + std::to_string(threads) + " path "
+                             + std::to_string(static_cast<int>(path)) + " stop " + std::to_string(stop));
+                const Outcome fast = RunScene(scene, FillEngine::Fast, threads, stop, path);
                 EXPECT_EQ(fast.result.outcome, stopped.result.outcome);
                 EXPECT_EQ(fast.result.filledCount, stopped.result.filledCount);
                 EXPECT_EQ(fast.result.candidateCount, stopped.result.candidateCount);
@@ -80,6 +100,7 @@ TEST(FastEngine, GivesThePlainBytesForEverySceneThreadCountAndStop)
                                 && (!a.filled || (a.sourceX == b.sourceX && a.sourceY == b.sourceY)))
                         << "pixel " << i;
                 }
+              }
             }
         }
     }
@@ -154,22 +175,53 @@ TEST(FastEngine, PassesOnAThrowingProgressCallAndStopsTheHelper)
     EXPECT_THROW(workspace.Run(options), std::runtime_error);
 }
 
+void ExpectDrawsAgreeWithTheRemainderOperator(void (*draw)(std::uint64_t, std::uint64_t, int, std::uint32_t*),
+                                              std::uint64_t largestDivisor)
+{
+    const std::uint64_t divisors[] = {1, 2, 3, 7, 1000, 11200, 16384, 99991, 24'000'000, 0x80000001ull, 0xFFFFFFFFull,
+                                      std::uint64_t{1} << 32};
+    std::uint32_t out[kRandomCandidates + 8];
+    for (const std::uint64_t n : divisors) {
+        if (n > largestDivisor) {
+            continue;
+        }
+        for (std::uint64_t stream = 0; stream < 200; ++stream) {
+            const std::uint64_t key = StreamKey(n, stream);
+            draw(key, n, kRandomCandidates, out);
+            for (int j = 0; j < kRandomCandidates; ++j) {
+                ASSERT_EQ(out[j], Draw(key, j) % n) << n << " " << stream << " " << j;
+            }
+        }
+    }
+}
+
 TEST(WideDraws, AgreeWithTheRemainderOperator)
 {
     if (!WideKernelAvailable()) {
         GTEST_SKIP() << "no AVX-512 on this processor";
     }
-    const std::uint64_t divisors[] = {1, 2, 3, 7, 1000, 11200, 16384, 99991, 24'000'000, 0x80000001ull, 0xFFFFFFFFull,
-                                      std::uint64_t{1} << 32};
-    std::uint32_t out[kRandomCandidates + 8];
-    for (const std::uint64_t n : divisors) {
-        for (std::uint64_t stream = 0; stream < 200; ++stream) {
-            const std::uint64_t key = StreamKey(n, stream);
-            DrawIndicesWide(key, n, kRandomCandidates, out);
-            for (int j = 0; j < kRandomCandidates; ++j) {
-                ASSERT_EQ(out[j], Draw(key, j) % n) << n << " " << stream << " " << j;
-            }
-        }
+    ExpectDrawsAgreeWithTheRemainderOperator(DrawIndicesWide, std::uint64_t{1} << 32);
+}
+
+TEST(Avx2Draws, AgreeWithTheRemainderOperator)
+{
+    if (!Avx2KernelAvailable()) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    ExpectDrawsAgreeWithTheRemainderOperator(DrawIndicesAvx2, 0xFFFFFFFFull);
+}
+
+// Rejecting on the bound is exact only if no difference costs less than its bound.
+TEST(BoundTable, NeverExceedsTheCost)
+{
+    const CostTable cost = BuildCostTable();
+    const BoundTable bound = BuildBoundTable(cost);
+    for (int d = 0; d < 256; ++d) {
+        const int medium = d < 16 ? 0 : std::min((d - 12) / 4, 15);
+        const int large = d < 76 ? 0 : (d - 60) / 16;
+        const int units = std::max({bound.small[std::min(d, 15)], bound.medium[medium], bound.large[large]});
+        EXPECT_LE(units * kBoundUnit, cost[kCostTableOffset + d]) << d;
+        EXPECT_LE(units * kBoundUnit, cost[kCostTableOffset - d]) << d;
     }
 }
 

@@ -2,6 +2,7 @@
 // candidates are reached and scored, and that two threads fill pixels whose neighbourhoods are already done.
 #include "fill/core/FastEngine.h"
 
+#include "fill/core/Avx2Kernel.h"
 #include "fill/core/FastMod.h"
 #include "fill/core/LargeArray.h"
 #include "fill/core/Random.h"
@@ -63,8 +64,9 @@ struct Job {
     std::unique_ptr<std::atomic<std::uint8_t>[]> done; // per window pixel: filled, its bytes and state written
     std::int32_t reversedCost[512] = {}; // reversedCost[255 - a + b] = cost of a - b
     WideCostTable wideCost{};
-    bool wide = false;      // scoring on AVX-512
-    bool wideDraws = false; // draws on AVX-512
+    BoundTable boundTable{};
+    CpuPath scoring = CpuPath::Scalar;
+    CpuPath draws = CpuPath::Scalar;
     bool prefetch = false;
 };
 
@@ -108,10 +110,20 @@ void BuildJob(Job& job)
     for (int i = 0; i < 512; ++i) {
         job.reversedCost[i] = b.cost[511 - i];
     }
-    const bool wideKernel = job.options.wideKernel && WideKernelAvailable();
+    const CpuPath path = AvailablePath(job.options.cpuPath);
     // The vector loads take signed 32-bit indices.
-    job.wide = wideKernel && paddedWidth * paddedHeight < (std::size_t{1} << 31) && BuildWideCostTable(b.cost, job.wideCost);
-    job.wideDraws = wideKernel && count <= (std::uint64_t{1} << 32);
+    const bool indexable = paddedWidth * paddedHeight < (std::size_t{1} << 31);
+    if (path == CpuPath::Avx512 && indexable && BuildWideCostTable(b.cost, job.wideCost)) {
+        job.scoring = CpuPath::Avx512;
+    } else if (path != CpuPath::Scalar && indexable) {
+        job.boundTable = BuildBoundTable(b.cost);
+        job.scoring = CpuPath::Avx2;
+    }
+    if (path == CpuPath::Avx512 && count <= (std::uint64_t{1} << 32)) {
+        job.draws = CpuPath::Avx512;
+    } else if (path != CpuPath::Scalar && count < (std::uint64_t{1} << 32)) {
+        job.draws = CpuPath::Avx2;
+    }
     job.prefetch = paddedWidth * paddedHeight * sizeof(std::uint32_t) > kLargeSourceBytes;
 }
 
@@ -200,8 +212,10 @@ private:
     void DrawCandidates(std::int64_t k)
     {
         const std::uint64_t key = StreamKey(m_job.options.seed, static_cast<std::uint64_t>(k) + 1);
-        if (m_job.wideDraws) {
+        if (m_job.draws == CpuPath::Avx512) {
             DrawIndicesWide(key, m_job.sourceCount, kRandomCandidates, m_candidates);
+        } else if (m_job.draws == CpuPath::Avx2) {
+            DrawIndicesAvx2(key, m_job.sourceCount, kRandomCandidates, m_candidates);
         } else {
             const FastMod mod(m_job.sourceCount);
             for (int j = 0; j < kRandomCandidates; ++j) {
@@ -260,8 +274,13 @@ private:
         if (m_best.distance == 0) {
             return;
         }
-        if (m_job.wide && m_nearOnly) {
+        if (m_job.scoring == CpuPath::Avx512 && m_nearOnly) {
             m_tried += ScoreCandidatesWide(m_job.wideCost, m_words, m_patch, m_candidates, kRandomCandidates, m_best);
+            return;
+        }
+        if (m_job.scoring == CpuPath::Avx2 && m_nearOnly) {
+            m_tried += ScoreCandidatesAvx2(m_job.boundTable, m_b.cost, m_words, m_patch, m_candidates, kRandomCandidates,
+                                           m_best);
             return;
         }
         const int count = m_patch.count;

@@ -35,6 +35,14 @@ struct FillResult {
     std::int64_t candidateCount = 0; // candidates scored against a neighbourhood
 };
 
+// The processor features the fast engine scores and draws with. Every path gives the same bytes.
+enum class CpuPath {
+    Best,   // the widest the processor has
+    Avx512, // the others force a path for tests and benchmarks; one the processor lacks falls back to a narrower one
+    Avx2,
+    Scalar,
+};
+
 enum class FillEngine {
     Fast,  // the same bytes as Plain, several times sooner
     Plain, // the straightforward loop, kept as the reference result
@@ -48,7 +56,7 @@ struct FillOptions {
     std::function<void(std::int64_t k)> onProgress;
     FillEngine engine = FillEngine::Fast;
     int threads = 0; // fast engine: 1 or 2; 0 = two when the machine has two cores. Same bytes either way.
-    bool wideKernel = true; // fast engine: AVX-512 scoring where the processor has it; false keeps the portable loop
+    CpuPath cpuPath = CpuPath::Best; // fast engine
 };
 
 struct FillBuffers;

@@ -1,0 +1,278 @@
+// The AVX2 scoring loop: a cheap lower bound of each candidate's first terms sets most candidates aside at once;
+// the survivors are scored exactly, one by one, in their original order.
+#include "fill/core/Avx2Kernel.h"
+
+#include "fill/core/Random.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+
+#define VOSKA_AVX2 __attribute__((target("avx2")))
+
+namespace voska::fill {
+
+BoundTable BuildBoundTable(const CostTable& cost)
+{
+    auto units = [&](int d) { return static_cast<std::uint8_t>(cost[kCostTableOffset + d] / kBoundUnit); };
+    BoundTable t{};
+    for (int h = 0; h < 16; ++h) {
+        t.small[h] = units(h);
+        t.medium[h] = h == 0 ? 0 : units(4 * h + 12);
+        t.large[h] = h == 0 || 16 * h + 60 > 255 ? 0 : units(16 * h + 60);
+    }
+    return t;
+}
+
+bool Avx2KernelAvailable()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+CpuPath AvailablePath(CpuPath requested)
+{
+    if ((requested == CpuPath::Best || requested == CpuPath::Avx512) && WideKernelAvailable()) {
+        return CpuPath::Avx512;
+    }
+    if (requested != CpuPath::Scalar && Avx2KernelAvailable()) {
+        return CpuPath::Avx2;
+    }
+    return CpuPath::Scalar;
+}
+
+namespace {
+
+constexpr int kHead = 3; // neighbours bounded for every candidate
+
+struct Bounds {
+    VOSKA_AVX2 explicit Bounds(const BoundTable& t)
+        : small(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.small))))
+        , medium(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.medium))))
+        , large(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.large))))
+    {
+    }
+
+    // At most the cost of the neighbour with this colour against each lane's source word.
+    VOSKA_AVX2 __m256i Term(__m256i w, std::uint32_t colour) const
+    {
+        const __m256i c = _mm256_set1_epi32(static_cast<int>(colour));
+        const __m256i d = _mm256_sub_epi8(_mm256_max_epu8(w, c), _mm256_min_epu8(w, c));
+        const __m256i lowBits6 = _mm256_set1_epi8(0x3F);
+        const __m256i lowBits4 = _mm256_set1_epi8(0x0F);
+        const __m256i s = _mm256_shuffle_epi8(small, _mm256_min_epu8(d, lowBits4));
+        const __m256i mediumIndex = _mm256_and_si256(
+            _mm256_srli_epi16(_mm256_adds_epu8(_mm256_subs_epu8(d, _mm256_set1_epi8(15)), _mm256_set1_epi8(3)), 2), lowBits6);
+        const __m256i m = _mm256_shuffle_epi8(medium, _mm256_min_epu8(mediumIndex, lowBits4));
+        const __m256i largeIndex = _mm256_and_si256(
+            _mm256_srli_epi16(_mm256_adds_epu8(_mm256_subs_epu8(d, _mm256_set1_epi8(75)), lowBits4), 4), lowBits4);
+        const __m256i l = _mm256_shuffle_epi8(large, largeIndex);
+        const __m256i units = _mm256_max_epu8(s, _mm256_max_epu8(m, l));
+        // The three colour bytes, not the fourth.
+        const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(units, _mm256_set1_epi32(0x00010101)),
+                                              _mm256_set1_epi16(1));
+        const __m256i term = _mm256_add_epi32(_mm256_slli_epi32(sum, 8), sum); // x 257
+        const __m256i unusable = _mm256_cmpeq_epi32(_mm256_and_si256(w, _mm256_set1_epi32(static_cast<int>(kUsableBit))),
+                                                    _mm256_setzero_si256());
+        return _mm256_blendv_epi8(term, _mm256_set1_epi32(kUnusableCost), unusable);
+    }
+
+    __m256i small;
+    __m256i medium;
+    __m256i large;
+};
+
+// The exact distance, cut short once it reaches the best; true when it stays below.
+inline bool Score(const CostTable& cost, const std::uint32_t* words, const Patch& patch, std::uint32_t c, Best& best)
+{
+    const std::int32_t* table = cost.data() + kCostTableOffset;
+    std::int32_t sum = 0;
+    for (int i = 1; i < patch.count; ++i) {
+        const std::uint32_t w = words[c + patch.delta[i]];
+        const std::uint32_t colour = patch.colour[i];
+        if (w & kUsableBit) {
+            sum += table[static_cast<int>(colour & 255) - static_cast<int>(w & 255)]
+                + table[static_cast<int>((colour >> 8) & 255) - static_cast<int>((w >> 8) & 255)]
+                + table[static_cast<int>((colour >> 16) & 255) - static_cast<int>((w >> 16) & 255)];
+        } else {
+            sum += kUnusableCost;
+        }
+        if (sum >= best.distance) {
+            return false;
+        }
+    }
+    best = Best{sum, c};
+    return true;
+}
+
+// Eight separate loads: on many processors faster than the gather instruction.
+VOSKA_AVX2 inline __m256i LoadWords(const std::uint32_t* words, const std::uint32_t* c, std::int32_t delta)
+{
+    const auto* p = reinterpret_cast<const int*>(words) + delta;
+    return _mm256_setr_epi32(p[c[0]], p[c[1]], p[c[2]], p[c[3]], p[c[4]], p[c[5]], p[c[6]], p[c[7]]);
+}
+
+VOSKA_AVX2 inline unsigned Below(__m256i sum, __m256i bound)
+{
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bound, sum))));
+}
+
+// For each 8-bit mask, the lanes it selects moved to the front, as byte indices.
+struct CompressTable {
+    CompressTable()
+    {
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            int n = 0;
+            for (int lane = 0; lane < 8; ++lane) {
+                if (mask & (1u << lane)) {
+                    lanes[mask][n++] = static_cast<std::uint8_t>(lane);
+                }
+            }
+        }
+    }
+    std::uint8_t lanes[256][8] = {};
+};
+
+const CompressTable kCompress;
+
+// Candidates whose bound over the first terms stayed below the best, in their original order.
+struct Queue {
+    alignas(32) std::uint32_t source[16];
+    alignas(32) std::int32_t position[16];
+    alignas(32) std::int32_t sum[16];
+    int size = 0;
+};
+
+VOSKA_AVX2 inline void Append(Queue& queue, unsigned kept, __m256i c, __m256i position, __m256i sum)
+{
+    const __m256i order = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompress.lanes[kept])));
+    auto* at = reinterpret_cast<__m256i*>(queue.source + queue.size);
+    _mm256_storeu_si256(at, _mm256_permutevar8x32_epi32(c, order));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(queue.position + queue.size), _mm256_permutevar8x32_epi32(position, order));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(queue.sum + queue.size), _mm256_permutevar8x32_epi32(sum, order));
+    queue.size += __builtin_popcount(kept);
+}
+
+// Bounds the remaining terms of the first `lanes` queued candidates, scores those still below the best exactly
+// and in order. Returns how many candidates were tried when one reaches distance 0, else 0.
+VOSKA_AVX2 int Finish(const Bounds& bounds, const CostTable& cost, const std::uint32_t* words, const Patch& patch,
+                      int head, Queue& queue, int lanes, Best& best)
+{
+    const __m256i bound = _mm256_set1_epi32(best.distance);
+    __m256i sum = _mm256_load_si256(reinterpret_cast<const __m256i*>(queue.sum));
+    unsigned alive = Below(sum, bound) & ((1u << lanes) - 1);
+    for (int i = head + 1; i < patch.count && alive != 0; ++i) {
+        sum = _mm256_add_epi32(sum, bounds.Term(LoadWords(words, queue.source, patch.delta[i]), patch.colour[i]));
+        alive &= Below(sum, bound);
+    }
+    for (; alive != 0; alive &= alive - 1) {
+        const int j = __builtin_ctz(alive);
+        if (Score(cost, words, patch, queue.source[j], best) && best.distance == 0) {
+            return queue.position[j] + 1;
+        }
+    }
+    queue.size -= lanes;
+    for (int j = 0; j < queue.size; ++j) {
+        queue.source[j] = queue.source[lanes + j];
+        queue.position[j] = queue.position[lanes + j];
+        queue.sum[j] = queue.sum[lanes + j];
+    }
+    return 0;
+}
+
+} // namespace
+
+// Rejecting a candidate whose bound reaches the best is exact: its distance reaches it too, and the best only
+// falls as earlier candidates are decided.
+VOSKA_AVX2 int ScoreCandidatesAvx2(const BoundTable& bound, const CostTable& cost, const std::uint32_t* words,
+                                   const Patch& patch, const std::uint32_t* candidates, int count, Best& best)
+{
+    const Bounds bounds(bound);
+    const int head = patch.count - 1 < kHead ? patch.count - 1 : kHead;
+    Queue queue;
+    std::fill(queue.source, queue.source + 16, candidates[0]); // lanes past the end still load a usable word
+    const __m256i position = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int start = 0; start < count; start += 8) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(candidates + start));
+        __m256i sum = _mm256_setzero_si256();
+        for (int i = 1; i <= head; ++i) {
+            sum = _mm256_add_epi32(sum, bounds.Term(LoadWords(words, candidates + start, patch.delta[i]), patch.colour[i]));
+        }
+        const int lanes = count - start < 8 ? count - start : 8;
+        const unsigned kept = Below(sum, _mm256_set1_epi32(best.distance)) & ((1u << lanes) - 1);
+        Append(queue, kept, c, _mm256_add_epi32(position, _mm256_set1_epi32(start)), sum);
+        if (queue.size >= 8) {
+            if (const int tried = Finish(bounds, cost, words, patch, head, queue, 8, best)) {
+                return tried;
+            }
+        }
+    }
+    if (queue.size > 0) {
+        if (const int tried = Finish(bounds, cost, words, patch, head, queue, queue.size, best)) {
+            return tried;
+        }
+    }
+    return count;
+}
+
+namespace {
+
+// The low 64 bits of a * b, per 64-bit lane.
+VOSKA_AVX2 inline __m256i MulLow64(__m256i a, __m256i b)
+{
+    const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), b),
+                                           _mm256_mul_epu32(a, _mm256_srli_epi64(b, 32)));
+    return _mm256_add_epi64(_mm256_mul_epu32(a, b), _mm256_slli_epi64(cross, 32));
+}
+
+// Unsigned 64-bit lanes to double, rounded once: the high half times 2^32 and the low half are both exact.
+VOSKA_AVX2 inline __m256d ToDouble(__m256i x)
+{
+    const __m256i low = _mm256_blend_epi32(x, _mm256_set1_epi64x(0x4330000000000000ll), 0xAA); // 2^52 + low
+    const __m256i high = _mm256_or_si256(_mm256_srli_epi64(x, 32), _mm256_set1_epi64x(0x4530000000000000ll)); // 2^84 + high * 2^32
+    const __m256d highValue = _mm256_sub_pd(_mm256_castsi256_pd(high), _mm256_set1_pd(19342813118337666422669312.0)); // 2^84 + 2^52
+    return _mm256_add_pd(highValue, _mm256_castsi256_pd(low));
+}
+
+// x mod n for x below n * 2^32 and n below 2^32: as in the AVX-512 draws, the truncated quotient is within one
+// of the true one, so one correction either way makes the remainder exact.
+VOSKA_AVX2 inline __m256i Reduce(__m256i x, __m256i n, __m256d reciprocal)
+{
+    const __m256d q = _mm256_round_pd(_mm256_mul_pd(ToDouble(x), reciprocal), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d magic = _mm256_set1_pd(4503599627370496.0); // 2^52: the quotient, below 2^33, lands in the low bits
+    const __m256i quotient = _mm256_xor_si256(_mm256_castpd_si256(_mm256_add_pd(q, magic)), _mm256_castpd_si256(magic));
+    __m256i r = _mm256_sub_epi64(x, _mm256_mul_epu32(quotient, n)); // n < 2^32: the quotient's high bits add
+    r = _mm256_sub_epi64(r, _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(quotient, 32), n), 32));
+    r = _mm256_add_epi64(r, _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), r), n));
+    return _mm256_sub_epi64(r, _mm256_andnot_si256(_mm256_cmpgt_epi64(n, r), n));
+}
+
+} // namespace
+
+VOSKA_AVX2 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out)
+{
+    const __m256i gamma = _mm256_set1_epi64x(static_cast<long long>(kGoldenGamma));
+    __m256i next = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(streamKey)),
+                                    MulLow64(_mm256_set_epi64x(4, 3, 2, 1), gamma));
+    const __m256i step = _mm256_set1_epi64x(static_cast<long long>(4 * kGoldenGamma));
+    const __m256i mix1 = _mm256_set1_epi64x(static_cast<long long>(0xBF58476D1CE4E5B9ull));
+    const __m256i mix2 = _mm256_set1_epi64x(static_cast<long long>(0x94D049BB133111EBull));
+    const __m256i divisor = _mm256_set1_epi64x(static_cast<long long>(n));
+    const __m256d reciprocal = _mm256_set1_pd(1.0 / static_cast<double>(n));
+    const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFFll);
+    const __m256i evens = _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0);
+    for (int j = 0; j < count; j += 4) {
+        __m256i z = next;
+        next = _mm256_add_epi64(next, step);
+        z = MulLow64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 30)), mix1);
+        z = MulLow64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 27)), mix2);
+        z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
+        // (high * 2^32 + low) mod n = ((high mod n) * 2^32 + low) mod n
+        const __m256i high = Reduce(_mm256_srli_epi64(z, 32), divisor, reciprocal);
+        const __m256i r = Reduce(_mm256_or_si256(_mm256_slli_epi64(high, 32), _mm256_and_si256(z, low32)), divisor, reciprocal);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(r, evens)));
+    }
+}
+
+} // namespace voska::fill
