@@ -247,6 +247,18 @@ VOSKA_AVX2 inline __m256i Reduce(__m256i x, __m256i n, __m256d reciprocal)
     return _mm256_sub_epi64(r, _mm256_andnot_si256(_mm256_cmpgt_epi64(n, r), n));
 }
 
+// The same for x below 2^32: the value converts exactly and the quotient fits in 32 bits.
+VOSKA_AVX2 inline __m256i ReduceSmall(__m256i x, __m256i n, __m256d reciprocal)
+{
+    const __m256d magic = _mm256_set1_pd(4503599627370496.0); // 2^52
+    const __m256d value = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(x, _mm256_castpd_si256(magic))), magic);
+    const __m256d q = _mm256_round_pd(_mm256_mul_pd(value, reciprocal), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256i quotient = _mm256_xor_si256(_mm256_castpd_si256(_mm256_add_pd(q, magic)), _mm256_castpd_si256(magic));
+    __m256i r = _mm256_sub_epi64(x, _mm256_mul_epu32(quotient, n));
+    r = _mm256_add_epi64(r, _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), r), n));
+    return _mm256_sub_epi64(r, _mm256_andnot_si256(_mm256_cmpgt_epi64(n, r), n));
+}
+
 } // namespace
 
 VOSKA_AVX2 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out)
@@ -268,7 +280,7 @@ VOSKA_AVX2 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int co
         z = MulLow64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 27)), mix2);
         z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
         // (high * 2^32 + low) mod n = ((high mod n) * 2^32 + low) mod n
-        const __m256i high = Reduce(_mm256_srli_epi64(z, 32), divisor, reciprocal);
+        const __m256i high = ReduceSmall(_mm256_srli_epi64(z, 32), divisor, reciprocal);
         const __m256i r = Reduce(_mm256_or_si256(_mm256_slli_epi64(high, 32), _mm256_and_si256(z, low32)), divisor, reciprocal);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
                          _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(r, evens)));
