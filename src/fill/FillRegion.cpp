@@ -5,7 +5,6 @@
 #include "fill/WriteBack.h"
 #include "fill/core/FillCore.h"
 
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -79,16 +78,7 @@ FillJobResult RunJob(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOption
 
 ImageRect FillWorkingWindow(const ImageRect& bounds, int imageWidth, int imageHeight)
 {
-    // Moving the corner into the image does not shrink the window: clamped at the left or top, it reaches
-    // further right or down.
-    ImageRect window {bounds.X - 50, bounds.Y - 50, bounds.Width + 100, bounds.Height + 100};
-    window.X = std::max(window.X, 0);
-    window.Y = std::max(window.Y, 0);
-    if (std::int64_t(window.X) + window.Width > imageWidth)
-        window.Width = imageWidth - window.X;
-    if (std::int64_t(window.Y) + window.Height > imageHeight)
-        window.Height = imageHeight - window.Y;
-    return window;
+    return ClampToImage({bounds.X - 50, bounds.Y - 50, bounds.Width + 100, bounds.Height + 100}, imageWidth, imageHeight);
 }
 
 FillJobResult FillRegion(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOptions& options)

@@ -1,6 +1,8 @@
 // Rectangle helpers.
 #include "framework/Geometry.h"
 
+#include <cstdint>
+
 #include <algorithm>
 #include <utility>
 
@@ -12,6 +14,17 @@ void CRect::NormalizeRect()
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
+}
+
+ImageRect ClampToImage(ImageRect rect, int imageWidth, int imageHeight)
+{
+    rect.X = std::max(rect.X, 0);
+    rect.Y = std::max(rect.Y, 0);
+    if (std::int64_t(rect.X) + rect.Width > imageWidth)
+        rect.Width = imageWidth - rect.X;
+    if (std::int64_t(rect.Y) + rect.Height > imageHeight)
+        rect.Height = imageHeight - rect.Y;
+    return rect;
 }
 
 CRect IntersectRect(const CRect& a, const CRect& b)

@@ -33,6 +33,10 @@ struct CRect {
     bool operator==(const CRect&) const = default;
 };
 
+// Moves a rectangle's left or top edge into the image without shrinking it, then cuts it at the right and
+// bottom edges: a rectangle clamped at the left or top reaches further right or down than it did.
+ImageRect ClampToImage(ImageRect rect, int imageWidth, int imageHeight);
+
 // The overlap of two rectangles; empty when they do not overlap.
 CRect IntersectRect(const CRect& a, const CRect& b);
 

@@ -23,18 +23,6 @@ ImageRect DefaultSourceArea(const ImageRect& targetBounds)
     return {targetBounds.X - margin, targetBounds.Y - 5, targetBounds.Width + 2 * margin, targetBounds.Height + 10};
 }
 
-ImageRect ClampSourceArea(ImageRect area, int imageWidth, int imageHeight)
-{
-    // Width and height are not reduced by moving the corner: the area then reaches further right or down.
-    area.X = std::max(area.X, 0);
-    area.Y = std::max(area.Y, 0);
-    if (std::int64_t(area.X) + area.Width > imageWidth)
-        area.Width = imageWidth - area.X;
-    if (std::int64_t(area.Y) + area.Height > imageHeight)
-        area.Height = imageHeight - area.Y;
-    return area;
-}
-
 namespace {
 
 ImageRect OutlineBounds(const CVoskaDoc& doc)
@@ -124,7 +112,7 @@ void BuildSourceArea(CVoskaDoc& doc, const ViewPlacement& view, bool fromTracker
     } else {
         area = DefaultSourceArea(doc.m_targetBounds);
     }
-    area = ClampSourceArea(area, width, height);
+    area = ClampToImage(area, width, height);
     if (!fromTracker)
         doc.m_sourceTracker.m_rect = ImageRectToClient(view, area);
     doc.m_sourceRect = area;

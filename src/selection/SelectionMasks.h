@@ -21,7 +21,5 @@ void BuildSourceArea(CVoskaDoc& doc, const ViewPlacement& view, bool fromTracker
 
 // The default source area around target bounds: a band of max(50, w / 2) left and right, 5 above and below.
 ImageRect DefaultSourceArea(const ImageRect& targetBounds);
-// Keeps a source area from starting left of or above the image and from reaching past its right or bottom edge.
-ImageRect ClampSourceArea(ImageRect area, int imageWidth, int imageHeight);
 
 } // namespace voska
