@@ -1,9 +1,8 @@
 // Rectangle helpers.
 #include "framework/Geometry.h"
 
-#include <cstdint>
-
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace voska {
