@@ -2,8 +2,10 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandTable.h"
+#include "app/ContextHelp.h"
 #include "app/RibbonBar.h"
 #include "app/StatusBar.h"
+#include "app/VisualStyles.h"
 #include "app/VoskaApp.h"
 #include "document/VoskaDoc.h"
 #include "fill/FillJob.h"
@@ -16,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QShortcut>
 
 namespace voska {
@@ -24,6 +27,7 @@ CMainFrame::CMainFrame(CVoskaApp& app, CVoskaDoc& doc, CCommandRouter& router)
     : m_app(app)
     , m_doc(doc)
     , m_router(router)
+    , m_ribbonScheme(ID_STYLE_OFFICE2007_BLUE)
 {
     m_app.m_nVisualStyle = unsigned(m_app.GetWorkspaceInt(QStringLiteral("ApplicationLook"), ID_STYLE_OFFICE2007_BLUE));
 }
@@ -34,6 +38,7 @@ bool CMainFrame::OnCreate()
 
     m_actions = new CCommandActions(m_router, this, CommandTable());
     m_ribbonBar = new CMyRibbonBar(*m_actions, m_app.RecentFiles(), this);
+    m_ribbonBar->SetPalette(m_ribbonPalette);
     setMenuWidget(m_ribbonBar);
     // The application button's key tip.
     auto* keyTip = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F), this);
@@ -45,6 +50,9 @@ bool CMainFrame::OnCreate()
     m_statusBar = new CVoskaStatusBar(this);
     setStatusBar(m_statusBar);
 
+    m_contextHelp = new CContextHelpMode(this);
+    connect(m_contextHelp, &CContextHelpMode::Chosen, this, &CMainFrame::OnHelp);
+
     connect(&m_doc, &CDocument::TitleChanged, this, &CMainFrame::UpdateCaption);
     connect(&m_doc, &CDocument::ViewsUpdate, m_actions, &CCommandActions::Refresh);
     connect(&m_doc, &CDocument::TitleChanged, m_actions, &CCommandActions::Refresh);
@@ -52,10 +60,58 @@ bool CMainFrame::OnCreate()
     return true;
 }
 
+namespace {
+
+bool IsStyleCommand(unsigned id)
+{
+    return id >= ID_STYLE_WIN2000 && id <= ID_STYLE_OFFICE2007_AQUA;
+}
+
+// The wait cursor for as long as it lives.
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
 void CMainFrame::OnVisualStyle(unsigned id)
 {
+    const WaitCursor wait;
     m_app.m_nVisualStyle = id;
+    if (id >= ID_STYLE_OFFICE2007_BLUE && id <= ID_STYLE_OFFICE2007_AQUA)
+        m_ribbonScheme = id;
+    const VisualLook look = VisualLookFor(IsStyleCommand(id) ? id : m_ribbonScheme);
+    ApplyVisualLook(look);
+    m_ribbonPalette = look.ribbon;
+    if (m_ribbonBar)
+        m_ribbonBar->SetPalette(look.ribbon);
+    repaint();
     m_app.WriteWorkspaceInt(QStringLiteral("ApplicationLook"), int(id));
+}
+
+void CMainFrame::OnUpdateVisualStyle(unsigned id, CCmdUI& state) const
+{
+    state.Enable();
+    state.SetCheck(id == m_app.m_nVisualStyle);
+}
+
+void CMainFrame::OnHelpFinder()
+{
+    m_app.HtmlHelp();
+}
+
+void CMainFrame::OnHelp()
+{
+    // No part of the window has a topic of its own, so every context opens the file at its start.
+    m_app.HtmlHelp();
+}
+
+void CMainFrame::OnContextHelp()
+{
+    m_contextHelp->Start();
 }
 
 void CMainFrame::UpdateCaption()
@@ -66,14 +122,44 @@ void CMainFrame::UpdateCaption()
     setWindowTitle(title + QLatin1String(" - ") + LoadString(AFX_IDS_APP_TITLE));
 }
 
-bool CMainFrame::OnCmdMsg(unsigned)
+bool CMainFrame::OnCmdMsg(unsigned id)
 {
-    return false;
+    if (IsStyleCommand(id)) {
+        OnVisualStyle(id);
+        return true;
+    }
+    switch (id) {
+    case ID_HELP_FINDER:
+    case ID_DEFAULT_HELP:
+        OnHelpFinder();
+        return true;
+    case ID_HELP:
+        OnHelp();
+        return true;
+    case ID_CONTEXT_HELP:
+        OnContextHelp();
+        return true;
+    default:
+        return false;
+    }
 }
 
-bool CMainFrame::OnUpdateCmdUI(unsigned, CCmdUI&)
+bool CMainFrame::OnUpdateCmdUI(unsigned id, CCmdUI& state)
 {
-    return false;
+    if (IsStyleCommand(id)) {
+        OnUpdateVisualStyle(id, state);
+        return true;
+    }
+    switch (id) {
+    case ID_HELP_FINDER:
+    case ID_DEFAULT_HELP:
+    case ID_HELP:
+    case ID_CONTEXT_HELP:
+        state.Enable();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CMainFrame::PostCommand(unsigned id)

@@ -1,6 +1,7 @@
 // The main window: the ribbon on top, the canvas in the middle, the status bar at the bottom.
 #pragma once
 
+#include "app/RibbonPalette.h"
 #include "framework/CommandTarget.h"
 #include "framework/JobServices.h"
 
@@ -10,6 +11,7 @@ namespace voska {
 
 class CCommandActions;
 class CCommandRouter;
+class CContextHelpMode;
 class CMyRibbonBar;
 class CVoskaApp;
 class CVoskaDoc;
@@ -23,13 +25,21 @@ public:
 
     // Builds the window's content in order: look, commands, ribbon, canvas, status bar.
     bool OnCreate();
-    // Puts a look in force and stores it. The looks themselves are still to come; the id is kept.
+    // Puts the look of a style command in force and stores its id; an id outside the nine gives the ribbon look
+    // in the colours it last had (blue at first), and is stored as it is.
     void OnVisualStyle(unsigned id);
+    void OnUpdateVisualStyle(unsigned id, CCmdUI& state) const;
+    // The help file at its default topic.
+    void OnHelpFinder();
+    void OnHelp();
+    // The help pointer: the next element clicked opens the help file.
+    void OnContextHelp();
 
     CMyRibbonBar* RibbonBar() const { return m_ribbonBar; }
     CVoskaView* View() const { return m_view; }
     CVoskaStatusBar* StatusBar() const { return m_statusBar; }
     CCommandActions* Actions() const { return m_actions; }
+    CContextHelpMode* ContextHelp() const { return m_contextHelp; }
 
     bool OnCmdMsg(unsigned id) override;
     bool OnUpdateCmdUI(unsigned id, CCmdUI& state) override;
@@ -59,6 +69,10 @@ private:
     CMyRibbonBar* m_ribbonBar = nullptr;
     CVoskaView* m_view = nullptr;
     CVoskaStatusBar* m_statusBar = nullptr;
+    CContextHelpMode* m_contextHelp = nullptr;
+    // The colour scheme of the ribbon looks, kept for an id outside the nine.
+    unsigned m_ribbonScheme;
+    RibbonPalette m_ribbonPalette;
 };
 
 } // namespace voska

@@ -219,6 +219,10 @@ void CMyRibbonBar::paintEvent(QPaintEvent*)
     painter.drawPath(shape);
     painter.setPen(m_palette.categoryTop);
     painter.drawLine(QPointF(tab.left() + 1.5, kTabRowHeight + 0.5), QPointF(tab.right() - 0.5, kTabRowHeight + 0.5));
+    if (m_palette.tabHighlight.isValid()) {
+        painter.setPen(QPen(m_palette.tabHighlight, 2.0));
+        painter.drawLine(QPointF(tab.left() + 2.0, tab.top() + 1.5), QPointF(tab.right() - 1.0, tab.top() + 1.5));
+    }
 }
 
 } // namespace voska

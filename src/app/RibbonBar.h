@@ -22,6 +22,7 @@ public:
     CMyRibbonBar(CCommandActions& actions, const CRecentFileList& recent, QWidget* parent);
 
     void SetPalette(const RibbonPalette& palette);
+    const RibbonPalette& Palette() const { return m_palette; }
     // Opens the application menu under its button.
     void ShowApplicationMenu();
 

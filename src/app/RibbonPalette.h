@@ -15,6 +15,9 @@ struct RibbonPalette {
     QColor captionText;
     QColor appButtonTop;    // the application button, a vertical gradient
     QColor appButtonBottom;
+    QColor tabHighlight {}; // a line along the selected tab's top edge, for the themed 3-D tabs; invalid: none
+
+    bool operator==(const RibbonPalette&) const = default;
 };
 
 // The default look: light blue, like the classic blue ribbon.

@@ -1,6 +1,8 @@
 // Start-up, settings and the application's own commands.
 #include "app/VoskaApp.h"
 
+#include "app/AboutDlg.h"
+#include "app/ContextHelp.h"
 #include "app/MainFrame.h"
 #include "app/StatusBar.h"
 #include "document/VoskaDoc.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
@@ -38,7 +41,8 @@ QIcon ApplicationIcon()
 } // namespace
 
 CVoskaApp::CVoskaApp(UiServices& ui)
-    : m_ui(ui)
+    : m_helpFilePath(HelpFilePathFor(QCoreApplication::applicationFilePath()))
+    , m_ui(ui)
     , m_settings(std::make_unique<QSettings>(QStringLiteral("Dovlek"), LoadString(AFX_IDS_APP_TITLE)))
 {
 }
@@ -142,6 +146,19 @@ void CVoskaApp::OnAppExit()
     m_frame->close();
 }
 
+void CVoskaApp::OnAppAbout()
+{
+    CAboutDlg about(m_ui, m_frame.get());
+    about.exec();
+}
+
+void CVoskaApp::HtmlHelp()
+{
+    // Launch would hand a missing file to the desktop, which might not say that it failed.
+    if (!QFileInfo(m_helpFilePath).isFile() || !m_ui.Launch(m_helpFilePath))
+        m_ui.ShowError(LoadString(AFX_IDS_HELP_FAILED));
+}
+
 bool CVoskaApp::OnCmdMsg(unsigned id)
 {
     switch (id) {
@@ -160,6 +177,9 @@ bool CVoskaApp::OnCmdMsg(unsigned id)
     case ID_APP_EXIT:
         OnAppExit();
         return true;
+    case ID_APP_ABOUT:
+        OnAppAbout();
+        return true;
     default:
         return false;
     }
@@ -170,6 +190,7 @@ bool CVoskaApp::OnUpdateCmdUI(unsigned id, CCmdUI& state)
     switch (id) {
     case ID_FILE_NEW:
     case ID_APP_EXIT:
+    case ID_APP_ABOUT:
         state.Enable();
         return true;
     case ID_FILE_MRU_FILE1:

@@ -34,6 +34,8 @@ public:
 
     // The look in force (the frame reads and stores it).
     unsigned m_nVisualStyle = 0;
+    // The help file: the executable's path with the extension ".CHM".
+    QString m_helpFilePath;
 
     int GetWorkspaceInt(const QString& key, int defaultValue) const;
     void WriteWorkspaceInt(const QString& key, int value);
@@ -51,6 +53,10 @@ public:
     void OnFileOpen();
     void OnOpenRecentFile(int index);
     void OnAppExit();
+    // The About box, modal over the main window.
+    void OnAppAbout();
+    // Hands the help file to the desktop; a missing file or a refusal is reported once.
+    void HtmlHelp();
 
 private:
     void LoadTranslation();

@@ -9,6 +9,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Dovlek"));
     QApplication::setApplicationName(QStringLiteral("Voska"));
+    // The window finds its icon and name through the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.dovlek.Voska"));
     voska::CWidgetUiServices ui;
     voska::CVoskaApp app(ui);
     if (!app.InitInstance(QApplication::arguments()))

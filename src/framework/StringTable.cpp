@@ -94,6 +94,10 @@ const Entry kStrings[] = {
     {IDS_FILL_PROGRESS_NAME, "修复进度"},
     {IDS_RIBBON_NAME, "功能区"},
     {IDS_STATUS_BAR_NAME, "状态栏"},
+    {IDS_ABOUT_LEGAL, "版权所有 © 2026 Dovlek"},
+    {IDS_ABOUT_WEB_PAGE, "https://voska.dovlek.org"},
+    {IDS_ABOUT_MAIL, "support@dovlek.org"},
+    {IDS_OK, "确定"},
 };
 
 } // namespace

@@ -24,6 +24,10 @@ enum StringId : unsigned {
     IDS_FILL_PROGRESS_NAME = 40015, // accessible name of the fill job's progress bar
     IDS_RIBBON_NAME = 40016,        // accessible name of the ribbon
     IDS_STATUS_BAR_NAME = 40017,    // accessible name of the status bar
+    IDS_ABOUT_LEGAL = 40018,        // the About box's legal notice
+    IDS_ABOUT_WEB_PAGE = 40019,     // the product's web page
+    IDS_ABOUT_MAIL = 40020,         // the support address, without "mailto:"
+    IDS_OK = 40021,                 // "确定"
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"

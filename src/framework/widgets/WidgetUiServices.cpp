@@ -12,6 +12,9 @@ namespace voska {
 
 namespace {
 
+// How long the user interface waits for the launcher's answer.
+constexpr int kLaunchWaitMs = 3000;
+
 // The labels of the document string and "所有文件 (*.*)", with the patterns Qt really matches.
 QStringList FileFilters()
 {
@@ -78,8 +81,21 @@ QString CWidgetUiServices::AskSavePath(const QString& suggestedPath)
 
 bool CWidgetUiServices::Launch(const QString& target)
 {
-    // xdg-open's exit status tells whether a handler took the target.
-    return QProcess::execute(QStringLiteral("xdg-open"), {target}) == 0;
+    // xdg-open's exit status tells whether a handler took the target. Most desktops answer at once; without one,
+    // xdg-open may keep a browser in the foreground, and a launcher still running has found its handler.
+    auto* launcher = new QProcess(qApp);
+    launcher->start(QStringLiteral("xdg-open"), {target});
+    if (!launcher->waitForStarted()) {
+        delete launcher;
+        return false;
+    }
+    if (launcher->waitForFinished(kLaunchWaitMs)) {
+        const bool took = launcher->exitStatus() == QProcess::NormalExit && launcher->exitCode() == 0;
+        delete launcher;
+        return took;
+    }
+    QObject::connect(launcher, &QProcess::finished, launcher, &QObject::deleteLater);
+    return true;
 }
 
 } // namespace voska
