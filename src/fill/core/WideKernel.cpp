@@ -56,8 +56,6 @@ VOSKA_WIDE inline __m512i LookUp(const ByteTable& t, __m512i d, __mmask64 upper)
 
 namespace {
 
-constexpr int kHead = 3; // neighbours summed for every candidate before any is set aside
-
 struct Tables {
     VOSKA_WIDE explicit Tables(const WideCostTable& cost)
         : low(LoadTable(cost.low))
@@ -84,87 +82,72 @@ struct Tables {
     ByteTable high;
 };
 
-// Candidates whose first terms stayed below the best, in their original order, waiting for the remaining terms.
-struct Queue {
-    alignas(64) std::uint32_t source[32];
-    alignas(64) std::int32_t position[32];
-    alignas(64) std::int32_t sum[32];
-    int size = 0;
+// Candidates per block: the best at a block's start rejects its candidates, so smaller blocks follow the
+// falling best more closely, larger ones keep the vectors full after most candidates are gone.
+constexpr int kBlock = 64;
+
+// A block's candidates still below the best, packed to the front in their original order.
+struct Block {
+    alignas(64) std::uint32_t source[kBlock];
+    alignas(64) std::int32_t sum[kBlock];
+    alignas(64) std::int32_t position[kBlock];
 };
 
-// Finishes the first `lanes` queued candidates and decides them in order. Returns how many candidates were
-// tried when one reaches distance 0, else 0.
-VOSKA_WIDE int Finish(const Tables& tables, const std::uint32_t* words, const Patch& patch, Queue& queue, int lanes,
-                      Best& best)
+// Sixteen separate loads: faster than the gather instruction on processors that split it into many steps.
+// Lanes past the block's live candidates hold usable positions too; their results are masked out.
+VOSKA_WIDE inline __m512i LoadWords(const std::uint32_t* words, const std::uint32_t* c)
 {
-    const __mmask16 valid = static_cast<__mmask16>(lanes == 16 ? 0xFFFF : (1u << lanes) - 1);
-    const __m512i c = _mm512_maskz_loadu_epi32(valid, queue.source);
-    const __m512i bound = _mm512_set1_epi32(best.distance);
-    __m512i sum = _mm512_maskz_loadu_epi32(valid, queue.sum);
-    __mmask16 alive = _mm512_mask_cmplt_epi32_mask(valid, sum, bound);
-    for (int i = kHead + 1; i < patch.count && alive != 0; ++i) {
-        // Gathering every valid lane keeps the loads of the next neighbour independent of this one's outcome.
-        const __m512i at = _mm512_add_epi32(c, _mm512_set1_epi32(patch.delta[i]));
-        const __m512i w = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), valid, at, words, 4);
-        sum = _mm512_add_epi32(sum, tables.Term(w, patch.colour[i]));
-        alive = _mm512_mask_cmplt_epi32_mask(alive, sum, bound);
-    }
-    alignas(64) std::int32_t sums[16];
-    _mm512_store_si512(sums, sum);
-    for (unsigned left = alive; left != 0; left &= left - 1) {
-        const int j = __builtin_ctz(left);
-        if (sums[j] < best.distance) {
-            best = Best{sums[j], queue.source[j]};
-            if (best.distance == 0) {
-                return queue.position[j] + 1;
-            }
-        }
-    }
-    queue.size -= lanes;
-    for (int j = 0; j < queue.size; ++j) {
-        queue.source[j] = queue.source[lanes + j];
-        queue.position[j] = queue.position[lanes + j];
-        queue.sum[j] = queue.sum[lanes + j];
-    }
-    return 0;
+    const auto* p = reinterpret_cast<const int*>(words);
+    const __m256i low = _mm256_setr_epi32(p[c[0]], p[c[1]], p[c[2]], p[c[3]], p[c[4]], p[c[5]], p[c[6]], p[c[7]]);
+    const __m256i high = _mm256_setr_epi32(p[c[8]], p[c[9]], p[c[10]], p[c[11]], p[c[12]], p[c[13]], p[c[14]], p[c[15]]);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
 }
 
 } // namespace
 
-// A candidate is accepted when its distance is below those of all candidates before it. Rejecting one whose
-// partial sum reaches the best of some earlier candidates is therefore exact, however far the decisions
-// about the candidates in between have got; the ones that survive are decided strictly in order.
+// A candidate is accepted when its distance is below those of all candidates before it. Each neighbour's term
+// is added to every candidate of a block still in the running, and those whose partial sum reaches the best
+// of the earlier blocks are dropped: the sum only grows, so they are rejected exactly as one at a time. The
+// few left with a whole distance are decided in order.
 VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_t* words, const Patch& patch,
                                    const std::uint32_t* candidates, int count, Best& best)
 {
     const Tables tables(cost);
-    const int head = patch.count - 1 < kHead ? patch.count - 1 : kHead;
-    Queue queue;
-    const __m512i position = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    for (int start = 0; start < count; start += 16) {
-        const __m512i c = _mm512_loadu_si512(candidates + start);
-        __m512i sum = _mm512_setzero_si512();
-        for (int i = 1; i <= head; ++i) {
-            const __m512i w = _mm512_i32gather_epi32(_mm512_add_epi32(c, _mm512_set1_epi32(patch.delta[i])), words, 4);
-            sum = _mm512_add_epi32(sum, tables.Term(w, patch.colour[i]));
+    const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    Block block;
+    const __m512i filler = _mm512_set1_epi32(static_cast<int>(candidates[0])); // a usable position behind the survivors
+    for (int start = 0; start < count; start += kBlock) {
+        int alive = count - start < kBlock ? count - start : kBlock;
+        for (int v = 0; v < alive; v += 16) {
+            _mm512_store_si512(block.source + v, _mm512_loadu_si512(candidates + start + v));
+            _mm512_store_si512(block.sum + v, _mm512_setzero_si512());
+            _mm512_store_si512(block.position + v, _mm512_add_epi32(lane, _mm512_set1_epi32(start + v)));
         }
-        const int lanes = count - start < 16 ? count - start : 16;
-        const __mmask16 valid = static_cast<__mmask16>(lanes == 16 ? 0xFFFF : (1u << lanes) - 1);
-        const __mmask16 kept = _mm512_mask_cmplt_epi32_mask(valid, sum, _mm512_set1_epi32(best.distance));
-        _mm512_mask_compressstoreu_epi32(queue.source + queue.size, kept, c);
-        _mm512_mask_compressstoreu_epi32(queue.position + queue.size, kept,
-                                         _mm512_add_epi32(position, _mm512_set1_epi32(start)));
-        _mm512_mask_compressstoreu_epi32(queue.sum + queue.size, kept, sum);
-        queue.size += __builtin_popcount(kept);
-        if (queue.size >= 16) {
-            if (const int tried = Finish(tables, words, patch, queue, 16, best)) {
-                return tried;
+        const __m512i bound = _mm512_set1_epi32(best.distance);
+        for (int i = 1; i < patch.count && alive > 0; ++i) {
+            int kept = 0;
+            // Writing at kept never overtakes reading at v: a vector is loaded before its survivors are stored.
+            for (int v = 0; v < alive; v += 16) {
+                const __mmask16 valid = static_cast<__mmask16>(alive - v >= 16 ? 0xFFFF : (1u << (alive - v)) - 1);
+                const __m512i c = _mm512_load_si512(block.source + v);
+                const __m512i w = LoadWords(words + patch.delta[i], block.source + v);
+                const __m512i sum = _mm512_add_epi32(_mm512_load_si512(block.sum + v), tables.Term(w, patch.colour[i]));
+                const __m512i position = _mm512_load_si512(block.position + v);
+                const __mmask16 below = _mm512_mask_cmplt_epi32_mask(valid, sum, bound);
+                _mm512_storeu_si512(block.source + kept, _mm512_mask_compress_epi32(filler, below, c));
+                _mm512_storeu_si512(block.sum + kept, _mm512_maskz_compress_epi32(below, sum));
+                _mm512_storeu_si512(block.position + kept, _mm512_maskz_compress_epi32(below, position));
+                kept += __builtin_popcount(below);
             }
+            alive = kept;
         }
-    }
-    while (queue.size > 0) {
-        if (const int tried = Finish(tables, words, patch, queue, queue.size < 16 ? queue.size : 16, best)) {
-            return tried;
+        for (int j = 0; j < alive; ++j) {
+            if (block.sum[j] < best.distance) {
+                best = Best{block.sum[j], block.source[j]};
+                if (best.distance == 0) {
+                    return block.position[j] + 1;
+                }
+            }
         }
     }
     return count;
