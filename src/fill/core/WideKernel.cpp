@@ -82,9 +82,10 @@ struct Tables {
     ByteTable high;
 };
 
-// Candidates per block: the best at a block's start rejects its candidates, so smaller blocks follow the
-// falling best more closely, larger ones keep the vectors full after most candidates are gone.
-constexpr int kBlock = 64;
+// The best at a block's start rejects its candidates. Without one yet, a small first block finds one cheaply;
+// after that one large block keeps the vectors full while most candidates drop out.
+constexpr int kFirstBlock = 16;
+constexpr int kBlock = 512;
 
 // A block's candidates still below the best, packed to the front in their original order.
 struct Block {
@@ -116,8 +117,9 @@ VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_
     const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     Block block;
     const __m512i filler = _mm512_set1_epi32(static_cast<int>(candidates[0])); // a usable position behind the survivors
-    for (int start = 0; start < count; start += kBlock) {
-        int alive = count - start < kBlock ? count - start : kBlock;
+    for (int start = 0; start < count;) {
+        const int size = start == 0 && best.distance == kStartDistance ? kFirstBlock : kBlock;
+        int alive = count - start < size ? count - start : size;
         for (int v = 0; v < alive; v += 16) {
             _mm512_store_si512(block.source + v, _mm512_loadu_si512(candidates + start + v));
             _mm512_store_si512(block.sum + v, _mm512_setzero_si512());
@@ -149,6 +151,7 @@ VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_
                 }
             }
         }
+        start += size;
     }
     return count;
 }
