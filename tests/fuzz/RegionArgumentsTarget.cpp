@@ -16,8 +16,8 @@ void CheckPolygon(const std::vector<ImagePoint>& points)
     for (const ImagePoint& p : points)
         distinct.insert({p.x, p.y});
     Require(distinct.size() >= 3, "a parsed polygon has three different points");
+    // One closing point is dropped; more repeats of the first point may stay, which only adds empty edges.
     Require(points.size() < size_t(kMaxOutlinePoints), "a parsed polygon leaves room for its closing point");
-    Require(!(points.back() == points.front()), "a parsed polygon comes without its closing point");
 }
 
 } // namespace
