@@ -49,11 +49,12 @@ CAboutDlg::CAboutDlg(UiServices& ui, QWidget* parent)
     texts->addWidget(version);
     texts->addWidget(legal);
     texts->addSpacing(2);
-    texts->addWidget(m_webLink);
-    texts->addWidget(m_mailLink);
+    // Aligned, the links keep their fitted size and do not narrow the column.
+    texts->addWidget(m_webLink, 0, Qt::AlignLeft);
+    texts->addWidget(m_mailLink, 0, Qt::AlignLeft);
     auto* top = new QHBoxLayout;
     top->setSpacing(14);
-    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addWidget(icon, 0, Qt::AlignLeft | Qt::AlignTop);
     top->addLayout(texts, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

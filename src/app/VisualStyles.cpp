@@ -145,7 +145,8 @@ VisualLook Office2007Black()
             QColor(0xf4, 0xf4, 0xf4)}),
         {
             .tabRow = QColor(0x35, 0x35, 0x37),
-            .tabText = QColor(0xf0, 0xf0, 0xf0),
+            // The tab shown is the selected one, which opens into the light band.
+            .tabText = QColor(0x1e, 0x1e, 0x1e),
             .categoryTop = QColor(0xee, 0xef, 0xf1),
             .categoryBottom = QColor(0xc8, 0xcb, 0xcf),
             .panelBorder = QColor(0x8e, 0x92, 0x97),
