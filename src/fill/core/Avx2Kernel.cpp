@@ -43,8 +43,6 @@ CpuPath AvailablePath(CpuPath requested)
 
 namespace {
 
-constexpr int kHead = 3; // neighbours bounded for every candidate
-
 struct Bounds {
     VOSKA_AVX2 explicit Bounds(const BoundTable& t)
         : small(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.small))))
@@ -117,7 +115,8 @@ VOSKA_AVX2 inline unsigned Below(__m256i sum, __m256i bound)
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bound, sum))));
 }
 
-// For each 8-bit mask, the lanes it selects moved to the front, as byte indices.
+// For each 8-bit mask, the lanes it selects moved to the front, as byte indices; the others take lane 0, so
+// every packed lane still holds a usable position.
 struct CompressTable {
     CompressTable()
     {
@@ -135,82 +134,65 @@ struct CompressTable {
 
 const CompressTable kCompress;
 
-// Candidates whose bound over the first terms stayed below the best, in their original order.
-struct Queue {
-    alignas(32) std::uint32_t source[16];
-    alignas(32) std::int32_t position[16];
-    alignas(32) std::int32_t sum[16];
-    int size = 0;
+// As in the AVX-512 scoring: without a best yet, a small first block finds one; then one large block.
+constexpr int kFirstBlock = 8;
+constexpr int kBlock = 512;
+
+// A block's candidates whose bound is still below the best, packed to the front in their original order.
+struct Block {
+    alignas(32) std::uint32_t source[kBlock];
+    alignas(32) std::int32_t sum[kBlock];
 };
 
-VOSKA_AVX2 inline void Append(Queue& queue, unsigned kept, __m256i c, __m256i position, __m256i sum)
+// Where a block's survivor was drawn: a position drawn twice survives twice, and its first draw comes first.
+inline int Position(const std::uint32_t* drawn, int size, std::uint32_t c)
 {
-    const __m256i order = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompress.lanes[kept])));
-    auto* at = reinterpret_cast<__m256i*>(queue.source + queue.size);
-    _mm256_storeu_si256(at, _mm256_permutevar8x32_epi32(c, order));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(queue.position + queue.size), _mm256_permutevar8x32_epi32(position, order));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(queue.sum + queue.size), _mm256_permutevar8x32_epi32(sum, order));
-    queue.size += __builtin_popcount(kept);
-}
-
-// Bounds the remaining terms of the first `lanes` queued candidates, scores those still below the best exactly
-// and in order. Returns how many candidates were tried when one reaches distance 0, else 0.
-VOSKA_AVX2 int Finish(const Bounds& bounds, const CostTable& cost, const std::uint32_t* words, const Patch& patch,
-                      int head, Queue& queue, int lanes, Best& best)
-{
-    const __m256i bound = _mm256_set1_epi32(best.distance);
-    __m256i sum = _mm256_load_si256(reinterpret_cast<const __m256i*>(queue.sum));
-    unsigned alive = Below(sum, bound) & ((1u << lanes) - 1);
-    for (int i = head + 1; i < patch.count && alive != 0; ++i) {
-        sum = _mm256_add_epi32(sum, bounds.Term(LoadWords(words, queue.source, patch.delta[i]), patch.colour[i]));
-        alive &= Below(sum, bound);
-    }
-    for (; alive != 0; alive &= alive - 1) {
-        const int j = __builtin_ctz(alive);
-        if (Score(cost, words, patch, queue.source[j], best) && best.distance == 0) {
-            return queue.position[j] + 1;
-        }
-    }
-    queue.size -= lanes;
-    for (int j = 0; j < queue.size; ++j) {
-        queue.source[j] = queue.source[lanes + j];
-        queue.position[j] = queue.position[lanes + j];
-        queue.sum[j] = queue.sum[lanes + j];
-    }
-    return 0;
+    return static_cast<int>(std::find(drawn, drawn + size, c) - drawn);
 }
 
 } // namespace
 
-// Rejecting a candidate whose bound reaches the best is exact: its distance reaches it too, and the best only
-// falls as earlier candidates are decided.
+// A candidate is accepted when its distance is below those of all candidates before it. Each neighbour's bound
+// is added to every candidate of a block still in the running, and those whose bound reaches the best of the
+// earlier blocks are dropped: their distance reaches it too. The few left are scored exactly, in order.
 VOSKA_AVX2 int ScoreCandidatesAvx2(const BoundTable& bound, const CostTable& cost, const std::uint32_t* words,
                                    const Patch& patch, const std::uint32_t* candidates, int count, Best& best)
 {
     const Bounds bounds(bound);
-    const int head = patch.count - 1 < kHead ? patch.count - 1 : kHead;
-    Queue queue;
-    std::fill(queue.source, queue.source + 16, candidates[0]); // lanes past the end still load a usable word
-    const __m256i position = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int start = 0; start < count; start += 8) {
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(candidates + start));
-        __m256i sum = _mm256_setzero_si256();
-        for (int i = 1; i <= head; ++i) {
-            sum = _mm256_add_epi32(sum, bounds.Term(LoadWords(words, candidates + start, patch.delta[i]), patch.colour[i]));
+    Block block;
+    for (int start = 0; start < count;) {
+        const int size = start == 0 && best.distance == kStartDistance ? kFirstBlock : kBlock;
+        int alive = count - start < size ? count - start : size;
+        for (int v = 0; v < alive; v += 8) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(block.source + v),
+                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(candidates + start + v)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(block.sum + v), _mm256_setzero_si256());
         }
-        const int lanes = count - start < 8 ? count - start : 8;
-        const unsigned kept = Below(sum, _mm256_set1_epi32(best.distance)) & ((1u << lanes) - 1);
-        Append(queue, kept, c, _mm256_add_epi32(position, _mm256_set1_epi32(start)), sum);
-        if (queue.size >= 8) {
-            if (const int tried = Finish(bounds, cost, words, patch, head, queue, 8, best)) {
-                return tried;
+        const __m256i limit = _mm256_set1_epi32(best.distance);
+        for (int i = 1; i < patch.count && alive > 0; ++i) {
+            int kept = 0;
+            // Writing at kept never overtakes reading at v: a vector is loaded before its survivors are stored.
+            for (int v = 0; v < alive; v += 8) {
+                const unsigned valid = alive - v >= 8 ? 0xFF : (1u << (alive - v)) - 1;
+                const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.source + v));
+                const __m256i sum = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(block.sum + v)),
+                                                     bounds.Term(LoadWords(words, block.source + v, patch.delta[i]),
+                                                                 patch.colour[i]));
+                const unsigned below = Below(sum, limit) & valid;
+                const __m256i order =
+                    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompress.lanes[below])));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(block.source + kept), _mm256_permutevar8x32_epi32(c, order));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(block.sum + kept), _mm256_permutevar8x32_epi32(sum, order));
+                kept += __builtin_popcount(below);
+            }
+            alive = kept;
+        }
+        for (int j = 0; j < alive; ++j) {
+            if (Score(cost, words, patch, block.source[j], best) && best.distance == 0) {
+                return start + Position(candidates + start, size, block.source[j]) + 1;
             }
         }
-    }
-    if (queue.size > 0) {
-        if (const int tried = Finish(bounds, cost, words, patch, head, queue, queue.size, best)) {
-            return tried;
-        }
+        start += size;
     }
     return count;
 }
