@@ -290,31 +290,39 @@ private:
             }
             return;
         }
-        // Every term of a distance is non-negative, so a candidate whose first few terms already reach the
-        // best is rejected exactly as one cut short term by term; summing those terms without a test in
-        // between spares the processor unpredictable branches.
-        const int head = std::min(count - 1, 3);
-        for (int j = 0; j < kRandomCandidates && m_best.distance != 0; ++j) {
-            ++m_tried;
-            const std::uint32_t c = m_candidates[j];
-            std::int32_t sum = NearCost(1, c);
-            for (int i = 2; i <= head; ++i) {
-                sum += NearCost(i, c);
+        // As in the vector scoring: each neighbour's term for a block's remaining candidates, keeping those below
+        // the best at the block's start without a branch per candidate, then the survivors in order.
+        int start = 0;
+        while (start < kRandomCandidates) {
+            const int size = start == 0 && m_best.distance == kStartDistance ? 1 : kRandomCandidates - start;
+            std::copy(m_candidates + start, m_candidates + start + size, m_block);
+            std::fill(m_blockSum, m_blockSum + size, 0);
+            int alive = size;
+            const std::int32_t limit = m_best.distance;
+            for (int i = 1; i < count && alive > 0; ++i) {
+                int kept = 0;
+                for (int j = 0; j < alive; ++j) {
+                    const std::uint32_t c = m_block[j];
+                    const std::int32_t sum = m_blockSum[j] + NearCost(i, c);
+                    m_block[kept] = c;
+                    m_blockSum[kept] = sum;
+                    kept += sum < limit;
+                }
+                alive = kept;
             }
-            if (sum >= m_best.distance) {
-                continue;
-            }
-            int i = head + 1;
-            for (; i < count; ++i) {
-                sum += NearCost(i, c);
-                if (sum >= m_best.distance) {
-                    break;
+            for (int j = 0; j < alive; ++j) {
+                if (m_blockSum[j] < m_best.distance) {
+                    m_best = Best{m_blockSum[j], m_block[j]};
+                    if (m_best.distance == 0) {
+                        // A position drawn twice survives twice, and its first draw comes first.
+                        m_tried += std::find(m_candidates + start, m_candidates + start + size, m_block[j]) - m_candidates + 1;
+                        return;
+                    }
                 }
             }
-            if (i == count) {
-                m_best = Best{sum, c};
-            }
+            start += size;
         }
+        m_tried += kRandomCandidates;
     }
 
     // Entry 0 is the pixel itself: it adds nothing and a candidate's own position is always usable.
@@ -370,6 +378,8 @@ private:
     const std::int32_t* m_cost[kMaxNeighbours][3] = {};
     Best m_best;
     std::uint32_t m_candidates[kCandidateSlots] = {};
+    std::uint32_t m_block[kRandomCandidates] = {}; // the portable scoring's remaining candidates and their sums
+    std::int32_t m_blockSum[kRandomCandidates] = {};
 };
 
 // Hands out pixels in fill order, so that a stop or a progress call falls between the same pixels as in
