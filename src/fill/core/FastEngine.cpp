@@ -182,8 +182,10 @@ private:
     // The up to 16 nearest pixels known when pixel k is filled: those not in the target or filled before it.
     void GatherNeighbours(std::int64_t k, Point target)
     {
-        m_patch.count = 0;
-        int reach = 0;
+        // Whether a pixel is known yet follows no pattern: every offset is written down and only counted when
+        // known, instead of a branch the processor would guess wrong half of the time.
+        const std::int32_t* rank = m_job.rank.data();
+        int n = 0;
         for (const Point& offset : m_b.offsets) {
             const int px = target.x + offset.x;
             const int py = target.y + offset.y;
@@ -192,17 +194,18 @@ private:
                 continue;
             }
             const std::int32_t index = py * m_b.width + px;
-            if (m_job.rank[index] > k) {
-                continue;
-            }
-            const int n = m_patch.count++;
             m_windowIndex[n] = index;
             m_offset[n] = offset;
-            m_patch.delta[n] = offset.y * m_job.paddedWidth + offset.x;
-            reach = std::max({reach, std::abs(offset.x), std::abs(offset.y)});
-            if (m_patch.count == kMaxNeighbours) {
+            n += rank[index] <= k;
+            if (n == kMaxNeighbours) {
                 break;
             }
+        }
+        m_patch.count = n;
+        int reach = 0;
+        for (int i = 0; i < n; ++i) {
+            m_patch.delta[i] = m_offset[i].y * m_job.paddedWidth + m_offset[i].x;
+            reach = std::max({reach, std::abs(m_offset[i].x), std::abs(m_offset[i].y)});
         }
         m_nearOnly = reach <= kBorder;
     }
