@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 // GCC 12 reports the deliberately undefined registers inside its own AVX-512 intrinsics.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
@@ -91,7 +93,6 @@ constexpr int kBlock = 512;
 struct Block {
     alignas(64) std::uint32_t source[kBlock];
     alignas(64) std::int32_t sum[kBlock];
-    alignas(64) std::int32_t position[kBlock];
 };
 
 // Sixteen separate loads: faster than the gather instruction on processors that split it into many steps.
@@ -114,40 +115,46 @@ VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_
                                    const std::uint32_t* candidates, int count, Best& best)
 {
     const Tables tables(cost);
-    const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    Block block;
-    const __m512i filler = _mm512_set1_epi32(static_cast<int>(candidates[0])); // a usable position behind the survivors
+    // Each neighbour reads one block and packs into the other, so that no load waits for a store before it.
+    // Lanes behind the survivors are read too: they must hold usable positions from the start.
+    Block blocks[2];
+    const __m512i filler = _mm512_set1_epi32(static_cast<int>(candidates[0]));
+    for (Block& block : blocks) {
+        for (int v = 0; v < kBlock; v += 16) {
+            _mm512_store_si512(block.source + v, filler);
+        }
+    }
     for (int start = 0; start < count;) {
         const int size = start == 0 && best.distance == kStartDistance ? kFirstBlock : kBlock;
         int alive = count - start < size ? count - start : size;
-        for (int v = 0; v < alive; v += 16) {
-            _mm512_store_si512(block.source + v, _mm512_loadu_si512(candidates + start + v));
-            _mm512_store_si512(block.sum + v, _mm512_setzero_si512());
-            _mm512_store_si512(block.position + v, _mm512_add_epi32(lane, _mm512_set1_epi32(start + v)));
-        }
         const __m512i bound = _mm512_set1_epi32(best.distance);
+        const std::uint32_t* source = candidates + start;
+        const std::int32_t* sums = nullptr; // no term yet
+        Block* packed = &blocks[0];
         for (int i = 1; i < patch.count && alive > 0; ++i) {
             int kept = 0;
-            // Writing at kept never overtakes reading at v: a vector is loaded before its survivors are stored.
             for (int v = 0; v < alive; v += 16) {
                 const __mmask16 valid = static_cast<__mmask16>(alive - v >= 16 ? 0xFFFF : (1u << (alive - v)) - 1);
-                const __m512i c = _mm512_load_si512(block.source + v);
-                const __m512i w = LoadWords(words + patch.delta[i], block.source + v);
-                const __m512i sum = _mm512_add_epi32(_mm512_load_si512(block.sum + v), tables.Term(w, patch.colour[i]));
-                const __m512i position = _mm512_load_si512(block.position + v);
+                const __m512i c = _mm512_loadu_si512(source + v);
+                const __m512i term = tables.Term(LoadWords(words + patch.delta[i], source + v), patch.colour[i]);
+                const __m512i sum = sums == nullptr ? term : _mm512_add_epi32(_mm512_load_si512(sums + v), term);
                 const __mmask16 below = _mm512_mask_cmplt_epi32_mask(valid, sum, bound);
-                _mm512_storeu_si512(block.source + kept, _mm512_mask_compress_epi32(filler, below, c));
-                _mm512_storeu_si512(block.sum + kept, _mm512_maskz_compress_epi32(below, sum));
-                _mm512_storeu_si512(block.position + kept, _mm512_maskz_compress_epi32(below, position));
+                _mm512_storeu_si512(packed->source + kept, _mm512_mask_compress_epi32(filler, below, c));
+                _mm512_storeu_si512(packed->sum + kept, _mm512_maskz_compress_epi32(below, sum));
                 kept += __builtin_popcount(below);
             }
             alive = kept;
+            source = packed->source;
+            sums = packed->sum;
+            packed = packed == &blocks[0] ? &blocks[1] : &blocks[0];
         }
         for (int j = 0; j < alive; ++j) {
-            if (block.sum[j] < best.distance) {
-                best = Best{block.sum[j], block.source[j]};
+            const std::int32_t sum = sums == nullptr ? 0 : sums[j];
+            if (sum < best.distance) {
+                best = Best{sum, source[j]};
                 if (best.distance == 0) {
-                    return block.position[j] + 1;
+                    // A position drawn twice survives twice, and its first draw comes first.
+                    return static_cast<int>(std::find(candidates + start, candidates + start + size, source[j]) - candidates) + 1;
                 }
             }
         }
