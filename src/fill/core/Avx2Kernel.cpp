@@ -216,8 +216,8 @@ VOSKA_AVX2 inline __m256d ToDouble(__m256i x)
     return _mm256_add_pd(highValue, _mm256_castsi256_pd(low));
 }
 
-// x mod n for x below n * 2^32 and n below 2^32: as in the AVX-512 draws, the truncated quotient is within one
-// of the true one, so one correction either way makes the remainder exact.
+// x mod n for x below (n + 1) * 2^32 and n below 2^32: as in the AVX-512 draws, the truncated quotient is within
+// one of the true one, so one correction either way makes the remainder exact.
 VOSKA_AVX2 inline __m256i Reduce(__m256i x, __m256i n, __m256d reciprocal)
 {
     const __m256d q = _mm256_round_pd(_mm256_mul_pd(ToDouble(x), reciprocal), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -225,18 +225,6 @@ VOSKA_AVX2 inline __m256i Reduce(__m256i x, __m256i n, __m256d reciprocal)
     const __m256i quotient = _mm256_xor_si256(_mm256_castpd_si256(_mm256_add_pd(q, magic)), _mm256_castpd_si256(magic));
     __m256i r = _mm256_sub_epi64(x, _mm256_mul_epu32(quotient, n)); // n < 2^32: the quotient's high bits add
     r = _mm256_sub_epi64(r, _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(quotient, 32), n), 32));
-    r = _mm256_add_epi64(r, _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), r), n));
-    return _mm256_sub_epi64(r, _mm256_andnot_si256(_mm256_cmpgt_epi64(n, r), n));
-}
-
-// The same for x below 2^32: the value converts exactly and the quotient fits in 32 bits.
-VOSKA_AVX2 inline __m256i ReduceSmall(__m256i x, __m256i n, __m256d reciprocal)
-{
-    const __m256d magic = _mm256_set1_pd(4503599627370496.0); // 2^52
-    const __m256d value = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(x, _mm256_castpd_si256(magic))), magic);
-    const __m256d q = _mm256_round_pd(_mm256_mul_pd(value, reciprocal), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256i quotient = _mm256_xor_si256(_mm256_castpd_si256(_mm256_add_pd(q, magic)), _mm256_castpd_si256(magic));
-    __m256i r = _mm256_sub_epi64(x, _mm256_mul_epu32(quotient, n));
     r = _mm256_add_epi64(r, _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), r), n));
     return _mm256_sub_epi64(r, _mm256_andnot_si256(_mm256_cmpgt_epi64(n, r), n));
 }
@@ -254,6 +242,7 @@ VOSKA_AVX2 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int co
     const __m256i divisor = _mm256_set1_epi64x(static_cast<long long>(n));
     const __m256d reciprocal = _mm256_set1_pd(1.0 / static_cast<double>(n));
     const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFFll);
+    const __m256i wrap = _mm256_set1_epi64x(static_cast<long long>((std::uint64_t{1} << 32) % n));
     const __m256i evens = _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0);
     for (int j = 0; j < count; j += 4) {
         __m256i z = next;
@@ -261,9 +250,9 @@ VOSKA_AVX2 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int co
         z = MulLow64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 30)), mix1);
         z = MulLow64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 27)), mix2);
         z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
-        // (high * 2^32 + low) mod n = ((high mod n) * 2^32 + low) mod n
-        const __m256i high = ReduceSmall(_mm256_srli_epi64(z, 32), divisor, reciprocal);
-        const __m256i r = Reduce(_mm256_or_si256(_mm256_slli_epi64(high, 32), _mm256_and_si256(z, low32)), divisor, reciprocal);
+        // high * 2^32 + low is congruent to high * (2^32 mod n) + low, which is below n * 2^32 + 2^32.
+        const __m256i folded = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(z, 32), wrap), _mm256_and_si256(z, low32));
+        const __m256i r = Reduce(folded, divisor, reciprocal);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
                          _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(r, evens)));
     }

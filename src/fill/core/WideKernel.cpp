@@ -165,8 +165,8 @@ VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_
 
 namespace {
 
-// x mod n for x below n * 2^32 and n up to 2^32: the quotient of the rounded division is within one of the
-// true one (its error is below 3 * 2^-53 * 2^32), so one correction either way makes the remainder exact.
+// x mod n for x below (n + 1) * 2^32 and n up to 2^32: the quotient of the rounded division is within one of
+// the true one (its error is below 3 * 2^-53 * 2^33), so one correction either way makes the remainder exact.
 VOSKA_WIDE inline __m512i Reduce(__m512i x, __m512i n, __m512d reciprocal)
 {
     const __m512i q = _mm512_cvttpd_epu64(_mm512_mul_pd(_mm512_cvtepu64_pd(x), reciprocal));
@@ -188,15 +188,16 @@ VOSKA_WIDE void DrawIndicesWide(std::uint64_t streamKey, std::uint64_t n, int co
     const __m512i divisor = _mm512_set1_epi64(static_cast<long long>(n));
     const __m512d reciprocal = _mm512_set1_pd(1.0 / static_cast<double>(n));
     const __m512i low32 = _mm512_set1_epi64(0xFFFFFFFFll);
+    const __m512i wrap = _mm512_set1_epi64(static_cast<long long>((std::uint64_t{1} << 32) % n));
     for (int j = 0; j < count; j += 8) {
         __m512i z = next;
         next = _mm512_add_epi64(next, step);
         z = _mm512_mullo_epi64(_mm512_xor_si512(z, _mm512_srli_epi64(z, 30)), mix1);
         z = _mm512_mullo_epi64(_mm512_xor_si512(z, _mm512_srli_epi64(z, 27)), mix2);
         z = _mm512_xor_si512(z, _mm512_srli_epi64(z, 31));
-        // (high * 2^32 + low) mod n = ((high mod n) * 2^32 + low) mod n
-        const __m512i high = Reduce(_mm512_srli_epi64(z, 32), divisor, reciprocal);
-        const __m512i r = Reduce(_mm512_or_si512(_mm512_slli_epi64(high, 32), _mm512_and_si512(z, low32)), divisor, reciprocal);
+        // high * 2^32 + low is congruent to high * (2^32 mod n) + low, which is below n * 2^32 + 2^32.
+        const __m512i folded = _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(z, 32), wrap), _mm512_and_si512(z, low32));
+        const __m512i r = Reduce(folded, divisor, reciprocal);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm512_cvtepi64_epi32(r));
     }
 }
