@@ -18,9 +18,9 @@ public:
         // The estimated quotient is at most two below the true one.
         const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(r) * m_reciprocal) >> 64);
         std::uint64_t rem = r - q * m_divisor;
-        while (rem >= m_divisor) {
-            rem -= m_divisor;
-        }
+        // Two selects instead of a loop whose trip count the processor cannot guess.
+        rem = rem >= m_divisor ? rem - m_divisor : rem;
+        rem = rem >= m_divisor ? rem - m_divisor : rem;
         return rem;
     }
 
