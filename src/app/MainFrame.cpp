@@ -174,8 +174,8 @@ void CMainFrame::DeliverPosted()
 
 bool CMainFrame::event(QEvent* event)
 {
-    if (event->type() == CCommandEvent::EventType()) {
-        m_router.Dispatch(static_cast<CCommandEvent*>(event)->Id());
+    if (const CCommandEvent* command = AsPostedCommand(event)) {
+        m_router.Dispatch(command->Id());
         if (m_actions)
             m_actions->Refresh();
         return true;

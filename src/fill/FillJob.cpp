@@ -88,7 +88,7 @@ void CFillJob::OnRun()
     m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_PREPARING));
     m_statusBar.SetProgress(ID_STATUS_FILL_BAR, 0, 100, 0);
     m_doc.m_stopRequested = false;
-    m_worker = std::thread([this] { FillThreadProc(m_doc, m_notifier); });
+    m_worker = std::thread([this, inputs = TakeFillJobInputs(m_doc)] { FillThreadProc(m_doc, inputs, m_notifier); });
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 

@@ -40,13 +40,13 @@ FillJobOutcome FromCore(fill::FillOutcome outcome)
     return FillJobOutcome::NoUsableSource;
 }
 
-FillJobResult RunJob(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOptions& options)
+FillJobResult RunJob(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier, const FillJobOptions& options)
 {
-    Bitmap* image = doc.m_history[doc.m_historyPos % kHistorySize].get();
-    if (!image || !doc.m_targetMask || !doc.m_sourceMask)
+    Bitmap* image = inputs.image;
+    if (!image || !inputs.targetMask || !inputs.sourceMask)
         return {FillJobOutcome::NoImage};
-    const ImageRect window = FillWorkingWindow(doc.m_targetBounds, image->GetWidth(), image->GetHeight());
-    const ImageRect source = doc.m_sourceRect;
+    const ImageRect window = FillWorkingWindow(inputs.targetBounds, image->GetWidth(), image->GetHeight());
+    const ImageRect source = inputs.sourceRect;
     const bool inside = window.Width > 0 && window.Height > 0 && source.Width > 0 && source.Height > 0;
     if (!inside)
         return {FillJobOutcome::UnreadableArea};
@@ -54,9 +54,9 @@ FillJobResult RunJob(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOption
     fill::FillWorkspace& workspace = fill::TheFillWorkspace();
     workspace.PrepareInputs(window.Width, window.Height, source.Width, source.Height);
     const bool copied = CopyRect(*image, window, PixelFormat24bppRGB, 3, workspace.WindowImage())
-        && CopyRect(*doc.m_targetMask, window, PixelFormat8bppIndexed, 1, workspace.WindowMask())
+        && CopyRect(*inputs.targetMask, window, PixelFormat8bppIndexed, 1, workspace.WindowMask())
         && CopyRect(*image, source, PixelFormat24bppRGB, 3, workspace.SourceImage())
-        && CopyRect(*doc.m_sourceMask, source, PixelFormat8bppIndexed, 1, workspace.SourceAllowed());
+        && CopyRect(*inputs.sourceMask, source, PixelFormat8bppIndexed, 1, workspace.SourceAllowed());
     if (!copied)
         return {FillJobOutcome::UnreadableArea};
 
@@ -81,12 +81,23 @@ ImageRect FillWorkingWindow(const ImageRect& bounds, int imageWidth, int imageHe
     return ClampToImage({bounds.X - 50, bounds.Y - 50, bounds.Width + 100, bounds.Height + 100}, imageWidth, imageHeight);
 }
 
+FillJobInputs TakeFillJobInputs(const CVoskaDoc& doc)
+{
+    return {doc.m_history[doc.m_historyPos % kHistorySize].get(), doc.m_targetMask.get(), doc.m_sourceMask.get(),
+        doc.m_targetBounds, doc.m_sourceRect};
+}
+
 FillJobResult FillRegion(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOptions& options)
+{
+    return FillRegion(doc, TakeFillJobInputs(doc), notifier, options);
+}
+
+FillJobResult FillRegion(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier, const FillJobOptions& options)
 {
     doc.m_busy = true;
     FillJobResult result;
     try {
-        result = RunJob(doc, notifier, options);
+        result = RunJob(doc, inputs, notifier, options);
     } catch (const std::bad_alloc&) {
         result = {FillJobOutcome::OutOfMemory};
     }
@@ -95,9 +106,9 @@ FillJobResult FillRegion(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOp
     return result;
 }
 
-int FillThreadProc(CVoskaDoc& doc, FillNotifier& notifier)
+int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier)
 {
-    FillRegion(doc, notifier);
+    FillRegion(doc, inputs, notifier);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 namespace voska {
 
+class Bitmap;
 class CVoskaDoc;
 
 enum class FillJobOutcome {
@@ -40,13 +41,28 @@ struct FillJobOptions {
     std::int64_t stopBeforePixel = -1; // tests: stop as if requested before that pixel
 };
 
+// What a job reads from the document. Taken on the user-interface thread when the job starts, so that what the
+// user does meanwhile (Escape clears the source area) cannot reach the worker.
+struct FillJobInputs {
+    Bitmap* image = nullptr; // the newest history slot, which the job fills
+    Bitmap* targetMask = nullptr;
+    Bitmap* sourceMask = nullptr;
+    ImageRect targetBounds;
+    ImageRect sourceRect;
+};
+
+FillJobInputs TakeFillJobInputs(const CVoskaDoc& doc);
+
+FillJobResult FillRegion(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier,
+    const FillJobOptions& options = {});
+// Takes the inputs from the document itself, on the calling thread.
 FillJobResult FillRegion(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOptions& options = {});
 
 // The target bounds with 50 pixels around them, kept inside the image's right and bottom edges.
 ImageRect FillWorkingWindow(const ImageRect& targetBounds, int imageWidth, int imageHeight);
 
 // The worker thread's entry.
-int FillThreadProc(CVoskaDoc& doc, FillNotifier& notifier);
+int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier);
 
 // A short Chinese sentence for an outcome that filled nothing, for messages.
 const char* DescribeFillOutcome(FillJobOutcome outcome);

@@ -3,6 +3,10 @@
 
 #include <QCoreApplication>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace voska {
 
 CCommandEvent::CCommandEvent(unsigned id)
@@ -17,9 +21,23 @@ QEvent::Type CCommandEvent::EventType()
     return type;
 }
 
+// Qt's event queue hands an event from one thread to another with locks that ThreadSanitizer cannot see inside
+// the Qt libraries; these two calls tell it about that hand-off.
 void PostCommand(QObject* receiver, unsigned id)
 {
-    QCoreApplication::postEvent(receiver, new CCommandEvent(id));
+    auto* event = new CCommandEvent(id);
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(event);
+#endif
+    QCoreApplication::postEvent(receiver, event);
+}
+
+const CCommandEvent* AsPostedCommand(QEvent* event)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(event);
+#endif
+    return event->type() == CCommandEvent::EventType() ? static_cast<const CCommandEvent*>(event) : nullptr;
 }
 
 } // namespace voska

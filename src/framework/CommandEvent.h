@@ -19,5 +19,7 @@ private:
 
 // Safe from any thread; commands posted to one receiver arrive in posting order.
 void PostCommand(QObject* receiver, unsigned id);
+// The command of an event that PostCommand posted, or null for any other event; on the receiving thread.
+const CCommandEvent* AsPostedCommand(QEvent* event);
 
 } // namespace voska

@@ -249,3 +249,15 @@ TEST(FillJobControl, ClosingMidJobStopsWaitsAndKeepsTheFill)
     EXPECT_EQ(f.doc.m_tool, ToolSelect);
     EXPECT_TRUE(f.statusBar.texts.empty());
 }
+
+TEST(FillJobControl, EscapeRightAfterRunDoesNotReachTheJob)
+{
+    JobFixture f;
+    f.job.OnCmdMsg(ID_FILL_RUN);
+    // What Escape does, before the worker could have read anything.
+    f.doc.m_sourceRect = {};
+    f.doc.m_outlineCount = 0;
+    f.WaitForWorker();
+    f.poster.DeliverPosted();
+    EXPECT_NE(f.doc.CurrentImage()->Image(), f.original);
+}
