@@ -77,11 +77,11 @@ CApplicationMenu::CApplicationMenu(CCommandActions& actions, const CRecentFileLi
 
     auto* mainColumn = new QVBoxLayout;
     mainColumn->setSpacing(2);
-    const RibbonButtonSpec main[] = {
+    const RibbonButtonEntry main[] = {
         {ID_FILE_OPEN, 263, 1, 1}, {ID_FILE_SAVE, 264, 2, 2}, {ID_FILE_SAVE_AS, 265, 3, 3}};
-    for (const RibbonButtonSpec& spec : main) {
-        auto* button = new CRibbonButton(actions, spec.id, LoadString(spec.label), small.Cell(spec.small),
-            large.Cell(spec.large), this);
+    for (const RibbonButtonEntry& entry : main) {
+        auto* button = new CRibbonButton(actions, entry.id, LoadString(entry.label), small.Cell(entry.small),
+            large.Cell(entry.large), this);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setFixedSize(kMainColumnWidth, 42);
         mainColumn->addWidget(button);

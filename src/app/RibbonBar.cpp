@@ -26,12 +26,12 @@ constexpr int kPanelTop = kTabRowHeight + 3;
 // A wider level must fit with this much to spare before the ribbon grows back, so it does not flicker.
 constexpr int kHysteresis = 24;
 
-struct PanelSpec {
+struct PanelEntry {
     unsigned name;
-    QList<RibbonButtonSpec> buttons;
+    QList<RibbonButtonEntry> buttons;
 };
 
-const PanelSpec kPanels[] = {
+const PanelEntry kPanels[] = {
     {137, {{ID_EDIT_UNDO, 134, 15, 4}, {ID_EDIT_REDO, 135, 14, 5}}},
     {140, {{ID_ZOOM_OUT, 139, 18, 2}, {ID_ZOOM_ACTUAL, 310, 20, 10}, {ID_ZOOM_IN, 138, 19, 3}}},
     {124, {{ID_TOOL_RECTANGLE, 125, 11, 12}, {ID_TOOL_POLYGON, 126, 13, 13}}},
@@ -98,10 +98,10 @@ void CMyRibbonBar::BuildRibbon(CCommandActions& actions, const CRecentFileList& 
 
     const CRibbonPictures small(110, 16);
     const CRibbonPictures large(111, 32);
-    for (const PanelSpec& spec : kPanels) {
+    for (const PanelEntry& entry : kPanels) {
         // The stored name may carry a key tip after a line feed.
-        const QString name = ResourceField(spec.name, 0);
-        m_panels << new CRibbonPanel(name, spec.buttons, actions, small, large, this);
+        const QString name = ResourceField(entry.name, 0);
+        m_panels << new CRibbonPanel(name, entry.buttons, actions, small, large, this);
     }
 }
 

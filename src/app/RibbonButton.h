@@ -9,7 +9,7 @@ namespace voska {
 class CCommandActions;
 
 // What the ribbon shows for one command.
-struct RibbonButtonSpec {
+struct RibbonButtonEntry {
     unsigned id;
     unsigned label; // string number
     int small;      // picture cell, -1 for none

@@ -23,7 +23,7 @@ constexpr int kCaptionPadding = 12;
 
 } // namespace
 
-CRibbonPanel::CRibbonPanel(const QString& name, const QList<RibbonButtonSpec>& buttons, CCommandActions& actions,
+CRibbonPanel::CRibbonPanel(const QString& name, const QList<RibbonButtonEntry>& buttons, CCommandActions& actions,
     const CRibbonPictures& small, const CRibbonPictures& large, QWidget* parent)
     : QWidget(parent)
     , m_name(name)
@@ -85,13 +85,13 @@ void CRibbonPanel::ApplyButtonSizes(Mode mode)
         button->SetSize(mode == Small ? CRibbonButton::Small : CRibbonButton::Large);
 }
 
-QList<CRibbonButton*> CRibbonPanel::MakeButtons(const QList<RibbonButtonSpec>& specs, CCommandActions& actions,
+QList<CRibbonButton*> CRibbonPanel::MakeButtons(const QList<RibbonButtonEntry>& entries, CCommandActions& actions,
     const CRibbonPictures& small, const CRibbonPictures& large, QWidget* parent)
 {
     QList<CRibbonButton*> made;
-    for (const RibbonButtonSpec& spec : specs)
-        made << new CRibbonButton(actions, spec.id, LoadString(spec.label), small.Cell(spec.small),
-            large.Cell(spec.large), parent);
+    for (const RibbonButtonEntry& entry : entries)
+        made << new CRibbonButton(actions, entry.id, LoadString(entry.label), small.Cell(entry.small),
+            large.Cell(entry.large), parent);
     return made;
 }
 

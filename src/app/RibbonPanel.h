@@ -24,7 +24,7 @@ public:
     static constexpr int kContentHeight = 66;
     static constexpr int kCaptionHeight = 18;
 
-    CRibbonPanel(const QString& name, const QList<RibbonButtonSpec>& buttons, CCommandActions& actions,
+    CRibbonPanel(const QString& name, const QList<RibbonButtonEntry>& buttons, CCommandActions& actions,
         const CRibbonPictures& small, const CRibbonPictures& large, QWidget* parent);
 
     Mode GetMode() const { return m_mode; }
@@ -42,7 +42,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QList<CRibbonButton*> MakeButtons(const QList<RibbonButtonSpec>& specs, CCommandActions& actions,
+    QList<CRibbonButton*> MakeButtons(const QList<RibbonButtonEntry>& entries, CCommandActions& actions,
         const CRibbonPictures& small, const CRibbonPictures& large, QWidget* parent);
     void Measure();
     void ApplyButtonSizes(Mode mode);
