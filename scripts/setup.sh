@@ -8,7 +8,7 @@ packages=(
   fonts-wqy-microhei
   libjpeg-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth xdg-utils
 )
 
 missing=()
