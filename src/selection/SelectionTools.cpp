@@ -184,14 +184,8 @@ void CSelectionTools::OnMouseMove(bool leftButton, int x, int y)
 
 void CSelectionTools::OnLButtonUp(int, int)
 {
-    if (m_gesture == Gesture::TrackerDrag) {
-        EndTrackerDrag(false);
+    if (EndModalGesture(false))
         return;
-    }
-    if (m_gesture == Gesture::RubberBand) {
-        EndRubberBand(false);
-        return;
-    }
     m_gesture = Gesture::None;
     if (!m_doc.CurrentImage() || !m_doc.IsIdle())
         return;
@@ -208,14 +202,8 @@ void CSelectionTools::OnLButtonUp(int, int)
 
 void CSelectionTools::OnRButtonDown()
 {
-    if (m_gesture == Gesture::TrackerDrag) {
-        EndTrackerDrag(true);
+    if (EndModalGesture(true))
         return;
-    }
-    if (m_gesture == Gesture::RubberBand) {
-        EndRubberBand(true);
-        return;
-    }
     if (!IsOutlineClosed(m_doc))
         Release();
     if (m_doc.IsIdle())
@@ -226,14 +214,8 @@ void CSelectionTools::OnKeyDown(int key)
 {
     if (key != kEscape)
         return;
-    if (m_gesture == Gesture::TrackerDrag) {
-        EndTrackerDrag(true);
+    if (EndModalGesture(true))
         return;
-    }
-    if (m_gesture == Gesture::RubberBand) {
-        EndRubberBand(true);
-        return;
-    }
     if (!IsOutlineClosed(m_doc))
         Release();
     // Also while a job runs: the job keeps what it read at its start.
@@ -242,10 +224,18 @@ void CSelectionTools::OnKeyDown(int key)
 
 void CSelectionTools::OnFocusLost()
 {
+    EndModalGesture(true);
+}
+
+bool CSelectionTools::EndModalGesture(bool cancelled)
+{
     if (m_gesture == Gesture::TrackerDrag)
-        EndTrackerDrag(true);
+        EndTrackerDrag(cancelled);
     else if (m_gesture == Gesture::RubberBand)
-        EndRubberBand(true);
+        EndRubberBand(cancelled);
+    else
+        return false;
+    return true;
 }
 
 void CSelectionTools::ClearOutlineAndRepaint()

@@ -67,6 +67,9 @@ private:
     void ClampToConfinement(int& x, int& y) const;
     // Index 1..count-1 of the first vertex of a closed outline within 8 image pixels, or 0.
     int VertexNear(const ImagePoint& p) const;
+    // Ends a tracker drag or rubber band, which consume the release, Escape and the right button; false when
+    // neither lasts.
+    bool EndModalGesture(bool cancelled);
     void EndTrackerDrag(bool cancelled);
     void EndRubberBand(bool cancelled);
     void ClearOutlineAndRepaint();
