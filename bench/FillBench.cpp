@@ -135,6 +135,17 @@ void BM_Compare(benchmark::State& state, FillCase fillCase)
     }
 }
 
+// The fast engine alone on one processor path and thread count, for profiling.
+void BM_Fast(benchmark::State& state, FillCase fillCase, NamedPath path, int threads)
+{
+    const Image& image = PhotoLikeImage();
+    for (auto _ : state) {
+        const Timed fast = TimedFill(image, fillCase, FillEngine::Fast, threads, path.path);
+        state.SetIterationTime(fast.seconds);
+        state.counters["Px/s"] = static_cast<double>(fast.result.filledCount) / fast.seconds;
+    }
+}
+
 std::string CaseName(const FillCase& c)
 {
     return std::to_string(c.holeWidth) + "x" + std::to_string(c.holeHeight)
@@ -153,6 +164,18 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("PlainVsFast/" + CaseName(c)).c_str(), BM_Compare, c)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
+        for (const NamedPath& p : kPaths) {
+            if (fill::AvailablePath(p.path) != p.path) {
+                continue;
+            }
+            for (int threads = 1; threads <= 2; ++threads) {
+                benchmark::RegisterBenchmark(
+                    ("Fast/" + CaseName(c) + "/" + p.name + "/" + std::to_string(threads)).c_str(), BM_Fast, c, p, threads)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(3);
+            }
+        }
     }
     return true;
 }();

@@ -57,6 +57,13 @@ std::vector<Scene> AllScenes()
     scenes.push_back({"flat", {0, 0, 40, 40}, {0, 0, 40, 40}, {{8, 8, 20, 20}}, {}, Texture::Flat, 32});
     // A source area larger than the padding around it in both directions.
     scenes.push_back({"largeSource", {0, 0, 150, 120}, {0, 0, 150, 120}, {{60, 50, 24, 20}}, {}, Texture::Noisy, 33});
+    // A source area too large for a list, with rows cut into runs of every length.
+    std::vector<Rect> cuts;
+    for (int i = 0; i < 60; ++i) {
+        cuts.push_back({100 + 3 * i, 200, 1 + i % 2, 40 + i});
+    }
+    cuts.push_back({500, 0, 1, 500});
+    scenes.push_back({"runsSource", {250, 250, 60, 50}, {0, 0, 600, 500}, {{270, 265, 20, 18}}, cuts, Texture::Noisy, 34});
     return scenes;
 }
 

@@ -6,6 +6,7 @@
 #include "fill/core/FastMod.h"
 #include "fill/core/LargeArray.h"
 #include "fill/core/Random.h"
+#include "fill/core/UsableSources.h"
 #include "fill/core/WideKernel.h"
 
 #include <immintrin.h>
@@ -25,8 +26,7 @@ namespace {
 constexpr int kBorder = 32;
 // Source words beyond this size miss the caches: fetching the candidates' words ahead then pays.
 constexpr std::size_t kLargeSourceBytes = std::size_t{8} << 20;
-constexpr int kPrefetchedNeighbours = 3;
-constexpr int kPrefetchDistance = 16;
+constexpr int kPrefetchedNeighbours = 1;
 constexpr int kCandidateSlots = (kRandomCandidates + 15) / 16 * 16; // whole batches for the wide scoring
 
 // Spins briefly, then gives the core away: the machine may have fewer free cores than threads.
@@ -58,8 +58,7 @@ struct Job {
     const FillOptions& options;
     int paddedWidth;
     LargeArray<std::uint32_t> words;   // padded source: RGB bytes and the usable bit
-    LargeArray<std::uint32_t> sources; // usable positions as padded indices, row-major
-    std::size_t sourceCount = 0;
+    UsableSources sources;             // usable positions as padded indices, row-major
     LargeArray<std::int32_t> rank;     // per window pixel: fill index, or -1 when known from the start
     std::unique_ptr<std::atomic<std::uint8_t>[]> done; // per window pixel: filled, its bytes and state written
     std::int32_t reversedCost[512] = {}; // reversedCost[255 - a + b] = cost of a - b
@@ -76,11 +75,9 @@ void BuildJob(Job& job)
     const std::size_t paddedWidth = job.paddedWidth;
     const std::size_t paddedHeight = b.sourceHeight + 2 * kBorder;
     job.words = LargeArray<std::uint32_t>(paddedWidth * paddedHeight);
-    job.sources = LargeArray<std::uint32_t>(static_cast<std::size_t>(b.sourceWidth) * b.sourceHeight);
     std::uint32_t* words = job.words.data();
     std::memset(words, 0, paddedWidth * kBorder * sizeof(std::uint32_t));
     std::memset(words + paddedWidth * (kBorder + b.sourceHeight), 0, paddedWidth * kBorder * sizeof(std::uint32_t));
-    std::size_t count = 0;
     for (int y = 0; y < b.sourceHeight; ++y) {
         std::uint32_t* row = words + (y + kBorder) * paddedWidth;
         std::memset(row, 0, kBorder * sizeof(std::uint32_t));
@@ -92,13 +89,8 @@ void BuildJob(Job& job)
             const std::uint32_t usable = allowed[x] != 0 ? kUsableBit : 0;
             row[kBorder + x] = rgb[3 * x] | rgb[3 * x + 1] << 8 | rgb[3 * x + 2] << 16 | usable;
         }
-        const auto rowStart = static_cast<std::uint32_t>((y + kBorder) * paddedWidth + kBorder);
-        for (int x = 0; x < b.sourceWidth; ++x) {
-            job.sources[count] = rowStart + x;
-            count += allowed[x] != 0;
-        }
     }
-    job.sourceCount = count;
+    job.sources = BuildUsableSources(b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, job.paddedWidth, kBorder);
 
     const std::size_t windowPixels = static_cast<std::size_t>(b.width) * b.height;
     job.rank = LargeArray<std::int32_t>(windowPixels);
@@ -119,10 +111,9 @@ void BuildJob(Job& job)
         job.boundTable = BuildBoundTable(b.cost);
         job.scoring = CpuPath::Avx2;
     }
-    if (path == CpuPath::Avx512 && count <= (std::uint64_t{1} << 32)) {
-        job.draws = CpuPath::Avx512;
-    } else if (path != CpuPath::Scalar && count < (std::uint64_t{1} << 32)) {
-        job.draws = CpuPath::Avx2;
+    // The vector lookups index their tables with signed 32-bit ranks.
+    if (job.sources.count < (std::uint32_t{1} << 31) && path != CpuPath::Scalar) {
+        job.draws = path;
     }
     job.prefetch = paddedWidth * paddedHeight * sizeof(std::uint32_t) > kLargeSourceBytes;
 }
@@ -154,7 +145,7 @@ public:
         state.known = 1;
         const std::uint8_t* image = m_b.windowImage.data();
         for (int i = 0; i < m_patch.count; ++i) {
-            const std::uint8_t* rgb = image + static_cast<std::size_t>(m_windowIndex[i]) * 3;
+            const std::uint8_t* rgb = image + static_cast<std::size_t>(m_windowIndex[m_term[i]]) * 3;
             m_patch.colour[i] = rgb[0] | rgb[1] << 8 | rgb[2] << 16;
             for (int ch = 0; ch < 3; ++ch) {
                 m_cost[i][ch] = m_job.reversedCost + 255 - rgb[ch];
@@ -202,10 +193,24 @@ private:
             }
         }
         m_patch.count = n;
+        // The sum does not depend on the order of its terms. Those in the candidate's own row come first: they
+        // share its cache line, and most candidates are rejected before another row has to be fetched.
+        int terms = 0;
+        for (int i = 0; i < n; ++i) {
+            if (i == 0 || m_offset[i].y == 0) {
+                m_term[terms++] = i;
+            }
+        }
+        for (int i = 1; i < n; ++i) {
+            if (m_offset[i].y != 0) {
+                m_term[terms++] = i;
+            }
+        }
         int reach = 0;
         for (int i = 0; i < n; ++i) {
-            m_patch.delta[i] = m_offset[i].y * m_job.paddedWidth + m_offset[i].x;
-            reach = std::max({reach, std::abs(m_offset[i].x), std::abs(m_offset[i].y)});
+            const Point offset = m_offset[m_term[i]];
+            m_patch.delta[i] = offset.y * m_job.paddedWidth + offset.x;
+            reach = std::max({reach, std::abs(offset.x), std::abs(offset.y)});
         }
         m_nearOnly = reach <= kBorder;
     }
@@ -215,32 +220,32 @@ private:
     void DrawCandidates(std::int64_t k)
     {
         const std::uint64_t key = StreamKey(m_job.options.seed, static_cast<std::uint64_t>(k) + 1);
+        const UsableSources& sources = m_job.sources;
         if (m_job.draws == CpuPath::Avx512) {
-            DrawIndicesWide(key, m_job.sourceCount, kRandomCandidates, m_candidates);
+            DrawIndicesWide(key, sources.count, kRandomCandidates, m_candidates);
         } else if (m_job.draws == CpuPath::Avx2) {
-            DrawIndicesAvx2(key, m_job.sourceCount, kRandomCandidates, m_candidates);
+            DrawIndicesAvx2(key, sources.count, kRandomCandidates, m_candidates);
         } else {
-            const FastMod mod(m_job.sourceCount);
+            const FastMod mod(sources.count);
             for (int j = 0; j < kRandomCandidates; ++j) {
                 m_candidates[j] = static_cast<std::uint32_t>(mod(Draw(key, j)));
             }
         }
-        const std::uint32_t* sources = m_job.sources.data();
-        if (!m_job.prefetch) {
+        if (!sources.listed.empty()) {
             for (int j = 0; j < kRandomCandidates; ++j) {
-                m_candidates[j] = sources[m_candidates[j]];
+                m_candidates[j] = sources.listed[m_candidates[j]];
             }
+        } else if (m_job.draws == CpuPath::Avx512) {
+            LookUpRunsWide(sources, m_candidates, kRandomCandidates);
         } else {
-            const int ahead = m_nearOnly ? std::min(m_patch.count - 1, kPrefetchedNeighbours) : 0;
             for (int j = 0; j < kRandomCandidates; ++j) {
-                if (j + kPrefetchDistance < kRandomCandidates) {
-                    __builtin_prefetch(sources + m_candidates[j + kPrefetchDistance]);
-                }
-                const std::uint32_t c = sources[m_candidates[j]];
-                m_candidates[j] = c;
-                for (int i = 1; i <= ahead; ++i) {
-                    __builtin_prefetch(m_words + c + m_patch.delta[i]);
-                }
+                m_candidates[j] = RunPosition(sources, m_candidates[j]);
+            }
+        }
+        if (m_job.prefetch && m_nearOnly && m_patch.count > 1) {
+            const std::uint32_t* first = m_words + m_patch.delta[1];
+            for (int j = 0; j < kRandomCandidates; ++j) {
+                __builtin_prefetch(first + m_candidates[j]);
             }
         }
         std::fill(m_candidates + kRandomCandidates, m_candidates + kCandidateSlots, m_candidates[0]);
@@ -278,7 +283,8 @@ private:
             return;
         }
         if (m_job.scoring == CpuPath::Avx512 && m_nearOnly) {
-            m_tried += ScoreCandidatesWide(m_job.wideCost, m_words, m_patch, m_candidates, kRandomCandidates, m_best);
+            m_tried += ScoreCandidatesWide(m_job.wideCost, m_words, m_patch, m_candidates, kRandomCandidates,
+                                          m_job.prefetch, m_best);
             return;
         }
         if (m_job.scoring == CpuPath::Avx2 && m_nearOnly) {
@@ -346,8 +352,8 @@ private:
             const int cx = static_cast<int>(c % paddedWidth) - kBorder;
             const int cy = static_cast<int>(c / paddedWidth) - kBorder;
             for (int i = 1; i < count; ++i) {
-                const int px = cx + m_offset[i].x;
-                const int py = cy + m_offset[i].y;
+                const int px = cx + m_offset[m_term[i]].x;
+                const int py = cy + m_offset[m_term[i]].y;
                 std::uint32_t w = 0;
                 if (static_cast<unsigned>(px) < static_cast<unsigned>(m_b.sourceWidth)
                     && static_cast<unsigned>(py) < static_cast<unsigned>(m_b.sourceHeight)) {
@@ -377,6 +383,7 @@ private:
     Patch m_patch;
     std::int32_t m_windowIndex[kMaxNeighbours] = {};
     Point m_offset[kMaxNeighbours];
+    int m_term[kMaxNeighbours] = {}; // the neighbour behind each term of m_patch and m_cost
     bool m_nearOnly = false;
     const std::int32_t* m_cost[kMaxNeighbours][3] = {};
     Best m_best;

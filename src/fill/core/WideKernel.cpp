@@ -112,7 +112,7 @@ VOSKA_WIDE inline __m512i LoadWords(const std::uint32_t* words, const std::uint3
 // of the earlier blocks are dropped: the sum only grows, so they are rejected exactly as one at a time. The
 // few left with a whole distance are decided in order.
 VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_t* words, const Patch& patch,
-                                   const std::uint32_t* candidates, int count, Best& best)
+                                   const std::uint32_t* candidates, int count, bool prefetch, Best& best)
 {
     const Tables tables(cost);
     // Each neighbour reads one block and packs into the other, so that no load waits for a store before it.
@@ -141,7 +141,14 @@ VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_
                 const __mmask16 below = _mm512_mask_cmplt_epi32_mask(valid, sum, bound);
                 _mm512_storeu_si512(packed->source + kept, _mm512_mask_compress_epi32(filler, below, c));
                 _mm512_storeu_si512(packed->sum + kept, _mm512_maskz_compress_epi32(below, sum));
-                kept += __builtin_popcount(below);
+                const int survivors = __builtin_popcount(below);
+                if (prefetch && i + 1 < patch.count) {
+                    const std::uint32_t* next = words + patch.delta[i + 1];
+                    for (int j = kept; j < kept + survivors; ++j) {
+                        __builtin_prefetch(next + packed->source[j]);
+                    }
+                }
+                kept += survivors;
             }
             alive = kept;
             source = packed->source;
@@ -199,6 +206,32 @@ VOSKA_WIDE void DrawIndicesWide(std::uint64_t streamKey, std::uint64_t n, int co
         const __m512i folded = _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(z, 32), wrap), _mm512_and_si512(z, low32));
         const __m512i r = Reduce(folded, divisor, reciprocal);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm512_cvtepi64_epi32(r));
+    }
+}
+
+VOSKA_WIDE void LookUpRunsWide(const UsableSources& sources, std::uint32_t* values, int count)
+{
+    const auto* buckets = reinterpret_cast<const long long*>(sources.buckets.data());
+    const __m128i shift = _mm_cvtsi32_si128(sources.bucketShift);
+    const __m512i bases = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i ends = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+    for (int j = 0; j < count; j += 16) {
+        const __mmask16 valid = static_cast<__mmask16>(count - j >= 16 ? 0xFFFF : (1u << (count - j)) - 1);
+        const __m512i r = _mm512_maskz_loadu_epi32(valid, values + j);
+        const __m512i bucket = _mm512_srl_epi32(r, shift);
+        const __m512i low = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), static_cast<__mmask8>(valid),
+                                                        _mm512_castsi512_si256(bucket), buckets, 8);
+        const __m512i high = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), static_cast<__mmask8>(valid >> 8),
+                                                         _mm512_extracti64x4_epi64(bucket, 1), buckets, 8);
+        const __m512i end = _mm512_permutex2var_epi32(low, ends, high);
+        const __m512i position = _mm512_add_epi32(_mm512_permutex2var_epi32(low, bases, high), r);
+        // Lanes whose rank lies past their bucket's first run take the slow way.
+        const __mmask16 past = _mm512_mask_cmpge_epu32_mask(valid, r, end);
+        _mm512_mask_storeu_epi32(values + j, valid & ~past, position);
+        for (unsigned lanes = past; lanes != 0; lanes &= lanes - 1) {
+            const int lane = j + __builtin_ctz(lanes);
+            values[lane] = RunPosition(sources, values[lane]);
+        }
     }
 }
 

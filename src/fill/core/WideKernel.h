@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fill/core/FillBuffers.h"
+#include "fill/core/UsableSources.h"
 
 #include <cstdint>
 
@@ -35,10 +36,14 @@ bool WideKernelAvailable(); // AVX-512 F, BW, DQ and VBMI
 // Tries candidates[0 .. count) in order exactly as one at a time, every counterpart inside the padded words.
 // Returns how many were tried: the search ends at the first distance of 0. The array is read in whole
 // batches of 16, so entries from count up to the next multiple of 16 must be usable positions too.
+// `prefetch`: the words miss the caches, so each survivor's next word is requested as soon as it survives.
 int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_t* words, const Patch& patch,
-                        const std::uint32_t* candidates, int count, Best& best);
+                        const std::uint32_t* candidates, int count, bool prefetch, Best& best);
 
 // out[j] = Draw(streamKey, j) % n for j < count, n in 1 .. 2^32; writes count rounded up to 8.
 void DrawIndicesWide(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out);
+
+// values[j] = RunPosition(sources, values[j]) for j < count.
+void LookUpRunsWide(const UsableSources& sources, std::uint32_t* values, int count);
 
 } // namespace voska::fill

@@ -1,0 +1,69 @@
+#include "fill/core/UsableSources.h"
+
+#include <bit>
+#include <cstddef>
+
+namespace voska::fill {
+namespace {
+
+void BuildRuns(const std::uint8_t* allowed, int width, int height, int paddedWidth, int border, UsableSources& sources)
+{
+    std::uint32_t rank = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = allowed + static_cast<std::size_t>(y) * width;
+        const std::uint32_t rowStart = static_cast<std::uint32_t>(y + border) * static_cast<std::uint32_t>(paddedWidth) + border;
+        for (int x = 0; x < width; ++x) {
+            if (row[x] != 0 && (x == 0 || row[x - 1] == 0)) {
+                sources.first.push_back(rank);
+                sources.base.push_back(rowStart + x - rank);
+            }
+            rank += row[x] != 0;
+        }
+    }
+    // Eight buckets or more a run: few buckets then hold the start of another run.
+    const auto runs = static_cast<std::uint32_t>(sources.first.size());
+    const std::uint32_t count = sources.count;
+    const auto perBucket = static_cast<std::uint32_t>(count / (std::uint64_t{8} * runs));
+    sources.bucketShift = perBucket == 0 ? 0 : std::bit_width(perBucket) - 1;
+    sources.buckets.resize(((count - 1) >> sources.bucketShift) + 1);
+    std::uint32_t run = 0;
+    for (std::size_t b = 0; b < sources.buckets.size(); ++b) {
+        const auto r = static_cast<std::uint32_t>(b << sources.bucketShift);
+        while (run + 1 < runs && sources.first[run + 1] <= r) {
+            ++run;
+        }
+        sources.buckets[b] = {sources.base[run], run + 1 < runs ? sources.first[run + 1] : count};
+    }
+}
+
+} // namespace
+
+UsableSources BuildUsableSources(const std::uint8_t* allowed, int width, int height, int paddedWidth, int border,
+                                 std::uint32_t mostListed)
+{
+    UsableSources sources;
+    const std::size_t area = static_cast<std::size_t>(width) * height;
+    for (std::size_t i = 0; i < area; ++i) {
+        sources.count += allowed[i] != 0;
+    }
+    if (sources.count == 0) {
+        return sources;
+    }
+    if (sources.count > mostListed) {
+        BuildRuns(allowed, width, height, paddedWidth, border, sources);
+        return sources;
+    }
+    sources.listed.reserve(sources.count);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = allowed + static_cast<std::size_t>(y) * width;
+        const std::uint32_t rowStart = static_cast<std::uint32_t>(y + border) * static_cast<std::uint32_t>(paddedWidth) + border;
+        for (int x = 0; x < width; ++x) {
+            if (row[x] != 0) {
+                sources.listed.push_back(rowStart + x);
+            }
+        }
+    }
+    return sources;
+}
+
+} // namespace voska::fill

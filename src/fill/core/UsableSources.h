@@ -1,0 +1,49 @@
+// The usable source positions in row-major order, where random candidates are drawn from. A small source area
+// keeps them as a list. A large one keeps them as runs of positions side by side in a row: the r-th position is
+// then found in a few small tables instead of a list as long as the source area, whose every lookup would miss
+// the caches.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace voska::fill {
+
+// The run holding a bucket's first rank.
+struct SourceBucket {
+    std::uint32_t base; // the run's first padded index minus its first rank, modulo 2^32
+    std::uint32_t end;  // the first rank past the run
+};
+
+struct UsableSources {
+    std::uint32_t count = 0;           // usable positions
+    std::vector<std::uint32_t> listed; // every position, when the list is small enough to stay in the caches
+    // Otherwise the runs:
+    std::vector<std::uint32_t> first;  // per run: the rank of its first position
+    std::vector<std::uint32_t> base;   // per run: its first padded index minus that rank, modulo 2^32
+    int bucketShift = 0;               // rank r lies in bucket r >> bucketShift
+    std::vector<SourceBucket> buckets;
+};
+
+// 1 MB: a list up to this length stays in a core's second-level cache.
+constexpr std::uint32_t kMostListedSources = 1u << 18;
+
+// `allowed` is width x height bytes, non-zero = usable; positions are indices into a row-major array
+// `paddedWidth` wide whose source area starts at (border, border). All positions must fit in 32 bits.
+UsableSources BuildUsableSources(const std::uint8_t* allowed, int width, int height, int paddedWidth, int border,
+                                 std::uint32_t mostListed = kMostListedSources);
+
+// The padded index of usable position r, r < count, looked up in the runs. Buckets are small against the runs,
+// so the run of a bucket's first rank nearly always holds r too.
+inline std::uint32_t RunPosition(const UsableSources& sources, std::uint32_t r)
+{
+    const SourceBucket bucket = sources.buckets[r >> sources.bucketShift];
+    if (r < bucket.end) [[likely]] {
+        return bucket.base + r;
+    }
+    const auto run = std::upper_bound(sources.first.begin(), sources.first.end(), r) - sources.first.begin() - 1;
+    return sources.base[run] + r;
+}
+
+} // namespace voska::fill
