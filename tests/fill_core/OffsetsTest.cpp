@@ -24,7 +24,8 @@ std::vector<Point> StableSorted(int reachX, int reachY)
 TEST(Offsets, StartWithTheNearestInGenerationOrder)
 {
     std::vector<Point> offsets;
-    BuildOffsetList(3, 3, offsets);
+    std::vector<std::uint32_t> lengthStarts;
+    BuildOffsetList(3, 3, offsets, lengthStarts);
     const Point expected[] = {{0, 0}, {0, -1}, {-1, 0}, {1, 0}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1},
                               {0, -2}, {-2, 0}, {2, 0}, {0, 2}};
     ASSERT_EQ(offsets.size(), 25u);
@@ -39,10 +40,12 @@ TEST(Offsets, MatchAStableSortForManyShapes)
     const struct {
         int reachX;
         int reachY;
-    } shapes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {7, 4}, {30, 17}, {64, 64}};
+    } shapes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {7, 4}, {30, 17}, {64, 64}, {3, 2}};
+    // One pair of buffers for all shapes, as in a workspace that runs one job after another.
+    std::vector<Point> offsets;
+    std::vector<std::uint32_t> lengthStarts;
     for (const auto& shape : shapes) {
-        std::vector<Point> offsets;
-        BuildOffsetList(shape.reachX, shape.reachY, offsets);
+        BuildOffsetList(shape.reachX, shape.reachY, offsets, lengthStarts);
         const std::vector<Point> expected = StableSorted(shape.reachX, shape.reachY);
         ASSERT_EQ(offsets.size(), expected.size()) << shape.reachX << "x" << shape.reachY;
         for (std::size_t i = 0; i < expected.size(); ++i) {

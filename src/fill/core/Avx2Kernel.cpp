@@ -156,7 +156,8 @@ inline int Position(const std::uint32_t* drawn, int size, std::uint32_t c)
 // is added to every candidate of a block still in the running, and those whose bound reaches the best of the
 // earlier blocks are dropped: their distance reaches it too. The few left are scored exactly, in order.
 VOSKA_AVX2 int ScoreCandidatesAvx2(const BoundTable& bound, const CostTable& cost, const std::uint32_t* words,
-                                   const Patch& patch, const std::uint32_t* candidates, int count, Best& best)
+                                   const Patch& patch, const std::uint32_t* candidates, int count, bool prefetch,
+                                   Best& best)
 {
     const Bounds bounds(bound);
     Block block;
@@ -183,7 +184,14 @@ VOSKA_AVX2 int ScoreCandidatesAvx2(const BoundTable& bound, const CostTable& cos
                     _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompress.lanes[below])));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(block.source + kept), _mm256_permutevar8x32_epi32(c, order));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(block.sum + kept), _mm256_permutevar8x32_epi32(sum, order));
-                kept += __builtin_popcount(below);
+                const int survivors = __builtin_popcount(below);
+                if (prefetch && i + 1 < patch.count) {
+                    const std::uint32_t* next = words + patch.delta[i + 1];
+                    for (int j = kept; j < kept + survivors; ++j) {
+                        __builtin_prefetch(next + block.source[j]);
+                    }
+                }
+                kept += survivors;
             }
             alive = kept;
         }

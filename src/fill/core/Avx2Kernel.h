@@ -27,7 +27,7 @@ CpuPath AvailablePath(CpuPath requested);
 // Same contract as ScoreCandidatesWide, with batches of 8. Candidates whose bound over the first neighbours
 // reaches the best are rejected; the others are scored exactly and decided in order.
 int ScoreCandidatesAvx2(const BoundTable& bound, const CostTable& cost, const std::uint32_t* words, const Patch& patch,
-                        const std::uint32_t* candidates, int count, Best& best);
+                        const std::uint32_t* candidates, int count, bool prefetch, Best& best);
 
 // out[j] = Draw(streamKey, j) % n for j < count, n in 1 .. 2^32 - 1; writes count rounded up to 4.
 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out);

@@ -26,7 +26,6 @@ namespace {
 constexpr int kBorder = 32;
 // Source words beyond this size miss the caches: fetching the candidates' words ahead then pays.
 constexpr std::size_t kLargeSourceBytes = std::size_t{8} << 20;
-constexpr int kPrefetchedNeighbours = 1;
 constexpr int kCandidateSlots = (kRandomCandidates + 15) / 16 * 16; // whole batches for the wide scoring
 
 // Spins briefly, then gives the core away: the machine may have fewer free cores than threads.
@@ -39,9 +38,9 @@ void Pause(int& spins)
     }
 }
 
-void WaitFor(const std::atomic<std::uint8_t>& flag)
+void WaitFor(std::uint8_t& flag)
 {
-    for (int spins = 0; flag.load(std::memory_order_acquire) == 0;) {
+    for (int spins = 0; std::atomic_ref(flag).load(std::memory_order_acquire) == 0;) {
         Pause(spins);
     }
 }
@@ -57,10 +56,7 @@ struct Job {
     FillBuffers& b;
     const FillOptions& options;
     int paddedWidth;
-    LargeArray<std::uint32_t> words;   // padded source: RGB bytes and the usable bit
     UsableSources sources;             // usable positions as padded indices, row-major
-    LargeArray<std::int32_t> rank;     // per window pixel: fill index, or -1 when known from the start
-    std::unique_ptr<std::atomic<std::uint8_t>[]> done; // per window pixel: filled, its bytes and state written
     std::int32_t reversedCost[512] = {}; // reversedCost[255 - a + b] = cost of a - b
     WideCostTable wideCost{};
     BoundTable boundTable{};
@@ -71,11 +67,11 @@ struct Job {
 
 void BuildJob(Job& job)
 {
-    const FillBuffers& b = job.b;
+    FillBuffers& b = job.b;
     const std::size_t paddedWidth = job.paddedWidth;
     const std::size_t paddedHeight = b.sourceHeight + 2 * kBorder;
-    job.words = LargeArray<std::uint32_t>(paddedWidth * paddedHeight);
-    std::uint32_t* words = job.words.data();
+    b.sourceWords.Resize(paddedWidth * paddedHeight);
+    std::uint32_t* words = b.sourceWords.data();
     std::memset(words, 0, paddedWidth * kBorder * sizeof(std::uint32_t));
     std::memset(words + paddedWidth * (kBorder + b.sourceHeight), 0, paddedWidth * kBorder * sizeof(std::uint32_t));
     for (int y = 0; y < b.sourceHeight; ++y) {
@@ -93,12 +89,13 @@ void BuildJob(Job& job)
     job.sources = BuildUsableSources(b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, job.paddedWidth, kBorder);
 
     const std::size_t windowPixels = static_cast<std::size_t>(b.width) * b.height;
-    job.rank = LargeArray<std::int32_t>(windowPixels);
-    std::fill_n(job.rank.data(), windowPixels, -1);
+    b.fillRank.Resize(windowPixels);
+    std::fill_n(b.fillRank.data(), windowPixels, -1);
     for (std::size_t k = 0; k < b.targets.size(); ++k) {
-        job.rank[static_cast<std::size_t>(b.targets[k].y) * b.width + b.targets[k].x] = static_cast<std::int32_t>(k);
+        b.fillRank[static_cast<std::size_t>(b.targets[k].y) * b.width + b.targets[k].x] = static_cast<std::int32_t>(k);
     }
-    job.done = std::make_unique<std::atomic<std::uint8_t>[]>(windowPixels);
+    b.filledFlags.Resize(windowPixels);
+    std::fill_n(b.filledFlags.data(), windowPixels, 0);
     for (int i = 0; i < 512; ++i) {
         job.reversedCost[i] = b.cost[511 - i];
     }
@@ -126,7 +123,7 @@ public:
     explicit Worker(const Job& job)
         : m_job(job)
         , m_b(job.b)
-        , m_words(job.words.data())
+        , m_words(job.b.sourceWords.data())
     {
     }
 
@@ -137,8 +134,8 @@ public:
         GatherNeighbours(k, target);
         DrawCandidates(k);
         for (int i = 1; i < m_patch.count; ++i) {
-            if (m_job.rank[m_windowIndex[i]] >= 0) {
-                WaitFor(m_job.done[m_windowIndex[i]]);
+            if (m_b.fillRank[m_windowIndex[i]] >= 0) {
+                WaitFor(m_b.filledFlags[m_windowIndex[i]]);
             }
         }
         PixelState& state = m_b.states[self];
@@ -164,7 +161,7 @@ public:
         state.filled = 1;
         state.sourceX = static_cast<int>(best % m_job.paddedWidth) - kBorder;
         state.sourceY = static_cast<int>(best / m_job.paddedWidth) - kBorder;
-        m_job.done[self].store(1, std::memory_order_release);
+        std::atomic_ref(m_b.filledFlags[self]).store(1, std::memory_order_release);
     }
 
     std::int64_t m_tried = 0;
@@ -175,7 +172,7 @@ private:
     {
         // Whether a pixel is known yet follows no pattern: every offset is written down and only counted when
         // known, instead of a branch the processor would guess wrong half of the time.
-        const std::int32_t* rank = m_job.rank.data();
+        const std::int32_t* rank = m_b.fillRank.data();
         int n = 0;
         for (const Point& offset : m_b.offsets) {
             const int px = target.x + offset.x;
@@ -289,7 +286,7 @@ private:
         }
         if (m_job.scoring == CpuPath::Avx2 && m_nearOnly) {
             m_tried += ScoreCandidatesAvx2(m_job.boundTable, m_b.cost, m_words, m_patch, m_candidates, kRandomCandidates,
-                                           m_best);
+                                           m_job.prefetch, m_best);
             return;
         }
         const int count = m_patch.count;
@@ -455,7 +452,7 @@ private:
     {
         for (; m_waited < k; ++m_waited) {
             const Point t = m_job.b.targets[m_waited];
-            WaitFor(m_job.done[static_cast<std::size_t>(t.y) * m_job.b.width + t.x]);
+            WaitFor(m_job.b.filledFlags[static_cast<std::size_t>(t.y) * m_job.b.width + t.x]);
         }
     }
 

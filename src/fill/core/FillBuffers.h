@@ -3,6 +3,7 @@
 
 #include "fill/core/CostTable.h"
 #include "fill/core/FillCore.h"
+#include "fill/core/LargeArray.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,8 +28,24 @@ struct FillBuffers {
     std::vector<PixelState> states;          // width x height
     std::vector<Point> targets;              // fill order
     std::vector<Point> offsets;
+    std::vector<std::uint32_t> offsetLengths; // scratch of the offset list's counting pass
     CostTable cost{};
+    // The fast engine's arrays.
+    LargeArray<std::uint32_t> sourceWords; // padded source area: RGB bytes and the usable bit
+    LargeArray<std::int32_t> fillRank;     // per window pixel: fill index, or -1 when known from the start
+    LargeArray<std::uint8_t> filledFlags;  // per window pixel, shared by the fill threads: its bytes and state written
 };
+
+// Sizes a buffer for a job and sets every entry, keeping the previous job's memory unless it is far too large:
+// pages already mapped are much cheaper than fresh ones.
+template <typename T>
+void ReuseBuffer(std::vector<T>& buffer, std::size_t count, const T& value = T{})
+{
+    if (buffer.capacity() > 4 * count + ((std::size_t{1} << 20) / sizeof(T))) {
+        std::vector<T>().swap(buffer);
+    }
+    buffer.assign(count, value);
+}
 
 inline std::int64_t ProgressInterval(std::int64_t targetCount)
 {

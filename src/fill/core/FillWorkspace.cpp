@@ -14,7 +14,7 @@ namespace {
 
 void ListTargets(FillBuffers& b)
 {
-    b.states.assign(static_cast<std::size_t>(b.width) * b.height, PixelState{});
+    ReuseBuffer(b.states, static_cast<std::size_t>(b.width) * b.height);
     b.targets.clear();
     for (int y = 0; y < b.height; ++y) {
         for (int x = 0; x < b.width; ++x) {
@@ -67,13 +67,11 @@ void FillWorkspace::PrepareInputs(int windowWidth, int windowHeight, int sourceW
     b.sourceHeight = std::max(0, sourceHeight);
     const std::size_t window = static_cast<std::size_t>(b.width) * b.height;
     const std::size_t source = static_cast<std::size_t>(b.sourceWidth) * b.sourceHeight;
-    // Fresh vectors release a larger previous job's memory.
-    b.windowImage = std::vector<std::uint8_t>(window * 3);
-    b.windowMask = std::vector<std::uint8_t>(window);
-    b.sourceImage = std::vector<std::uint8_t>(source * 3);
-    b.sourceAllowed = std::vector<std::uint8_t>(source);
-    b.states = {};
-    b.targets = {};
+    ReuseBuffer(b.windowImage, window * 3);
+    ReuseBuffer(b.windowMask, window);
+    ReuseBuffer(b.sourceImage, source * 3);
+    ReuseBuffer(b.sourceAllowed, source);
+    b.targets.clear();
 }
 
 std::uint8_t* FillWorkspace::WindowImage()
@@ -111,7 +109,7 @@ FillResult FillWorkspace::Run(const FillOptions& options)
         result.outcome = FillOutcome::NoUsableSource;
         return result;
     }
-    BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), b.offsets);
+    BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), b.offsets, b.offsetLengths);
     b.cost = BuildCostTable();
     ShuffleTargets(b.targets, options.seed);
     if (options.engine == FillEngine::Plain) {

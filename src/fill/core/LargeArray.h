@@ -18,9 +18,29 @@ class LargeArray {
 public:
     LargeArray() = default;
 
-    explicit LargeArray(std::size_t count)
-        : m_size(count)
+    // Sizes the array for a job; the contents are undefined. The previous job's memory is kept unless it is too
+    // small or far too large: pages already mapped are much cheaper than fresh ones.
+    void Resize(std::size_t count)
     {
+        if (count > m_capacity || m_capacity > 4 * count + kKeptAnyway) {
+            Allocate(count);
+        }
+        m_size = count;
+    }
+
+    T* data() { return m_data.get(); }
+    const T* data() const { return m_data.get(); }
+    T& operator[](std::size_t i) { return m_data.get()[i]; }
+    const T& operator[](std::size_t i) const { return m_data.get()[i]; }
+    std::size_t size() const { return m_size; }
+
+private:
+    static constexpr std::size_t kKeptAnyway = (std::size_t{1} << 20) / sizeof(T);
+
+    void Allocate(std::size_t count)
+    {
+        m_data.reset();
+        m_capacity = 0;
         constexpr std::size_t kHugePage = std::size_t{1} << 21;
         const std::size_t bytes = count * sizeof(T);
         void* p = nullptr;
@@ -37,20 +57,15 @@ public:
             throw std::bad_alloc();
         }
         m_data.reset(static_cast<T*>(p));
+        m_capacity = count;
     }
 
-    T* data() { return m_data.get(); }
-    const T* data() const { return m_data.get(); }
-    T& operator[](std::size_t i) { return m_data.get()[i]; }
-    const T& operator[](std::size_t i) const { return m_data.get()[i]; }
-    std::size_t size() const { return m_size; }
-
-private:
     struct Free {
         void operator()(T* p) const { std::free(p); }
     };
     std::unique_ptr<T, Free> m_data;
     std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
 };
 
 } // namespace voska::fill

@@ -3,12 +3,14 @@
 
 #include "fill/core/FillCore.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace voska::fill {
 
 // Every (dx, dy) with |dx| < reachX and |dy| < reachY, generated dy outer and dx inner (both ascending),
-// then ordered by dx^2 + dy^2 keeping the generation order among equal lengths.
-void BuildOffsetList(int reachX, int reachY, std::vector<Point>& offsets);
+// then ordered by dx^2 + dy^2 keeping the generation order among equal lengths. `lengthStarts` is scratch,
+// kept by the caller between jobs.
+void BuildOffsetList(int reachX, int reachY, std::vector<Point>& offsets, std::vector<std::uint32_t>& lengthStarts);
 
 } // namespace voska::fill
