@@ -4,7 +4,6 @@
 
 #include "fill/core/Avx2Kernel.h"
 #include "fill/core/FastMod.h"
-#include "fill/core/LargeArray.h"
 #include "fill/core/Random.h"
 #include "fill/core/UsableSources.h"
 #include "fill/core/WideKernel.h"
@@ -212,8 +211,8 @@ private:
         m_nearOnly = reach <= kBorder;
     }
 
-    // The random candidates as padded indices; on a large source area their first neighbours' words are
-    // requested here, long before they are scored.
+    // The random candidates as padded indices; on a large source area the word of each one's first term is
+    // requested here, long before it is scored.
     void DrawCandidates(std::int64_t k)
     {
         const std::uint64_t key = StreamKey(m_job.options.seed, static_cast<std::uint64_t>(k) + 1);
