@@ -36,12 +36,11 @@ struct FillBuffers {
     LargeArray<std::uint8_t> filledFlags;  // per window pixel, shared by the fill threads: its bytes and state written
 };
 
-// Sizes a buffer for a job and sets every entry, keeping the previous job's memory unless it is far too large:
-// pages already mapped are much cheaper than fresh ones.
+// Sizes a buffer for a job and sets every entry.
 template <typename T>
 void ReuseBuffer(std::vector<T>& buffer, std::size_t count, const T& value = T{})
 {
-    if (buffer.capacity() > 4 * count + ((std::size_t{1} << 20) / sizeof(T))) {
+    if (FarTooLarge(buffer.capacity(), count, sizeof(T))) {
         std::vector<T>().swap(buffer);
     }
     buffer.assign(count, value);

@@ -11,6 +11,13 @@
 
 namespace voska::fill {
 
+// A job keeps the previous job's memory for a buffer unless it is far larger than needed: pages already mapped
+// are much cheaper than fresh ones.
+constexpr bool FarTooLarge(std::size_t capacity, std::size_t count, std::size_t entrySize)
+{
+    return capacity > 4 * count + (std::size_t{1} << 20) / entrySize;
+}
+
 template <typename T>
 class LargeArray {
     static_assert(std::is_trivial_v<T>);
@@ -18,11 +25,10 @@ class LargeArray {
 public:
     LargeArray() = default;
 
-    // Sizes the array for a job; the contents are undefined. The previous job's memory is kept unless it is too
-    // small or far too large: pages already mapped are much cheaper than fresh ones.
+    // Sizes the array for a job; the contents are undefined.
     void Resize(std::size_t count)
     {
-        if (count > m_capacity || m_capacity > 4 * count + kKeptAnyway) {
+        if (count > m_capacity || FarTooLarge(m_capacity, count, sizeof(T))) {
             Allocate(count);
         }
         m_size = count;
@@ -35,8 +41,6 @@ public:
     std::size_t size() const { return m_size; }
 
 private:
-    static constexpr std::size_t kKeptAnyway = (std::size_t{1} << 20) / sizeof(T);
-
     void Allocate(std::size_t count)
     {
         m_data.reset();

@@ -211,6 +211,7 @@ VOSKA_WIDE void DrawIndicesWide(std::uint64_t streamKey, std::uint64_t n, int co
 
 VOSKA_WIDE void LookUpRunsWide(const UsableSources& sources, std::uint32_t* values, int count)
 {
+    static_assert(sizeof(SourceBucket) == 8, "a bucket is gathered as one 64-bit value, base in the low half");
     const auto* buckets = reinterpret_cast<const long long*>(sources.buckets.data());
     const __m128i shift = _mm_cvtsi32_si128(sources.bucketShift);
     const __m512i bases = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
