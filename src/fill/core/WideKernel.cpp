@@ -131,7 +131,8 @@ VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_
         const std::uint32_t* source = candidates + start;
         const std::int32_t* sums = nullptr; // no term yet
         Block* packed = &blocks[0];
-        for (int i = 1; i < patch.count && alive > 0; ++i) {
+        int i = 1;
+        for (; i < patch.count && alive > 16; ++i) {
             int kept = 0;
             for (int v = 0; v < alive; v += 16) {
                 const __mmask16 valid = static_cast<__mmask16>(alive - v >= 16 ? 0xFFFF : (1u << (alive - v)) - 1);
@@ -154,6 +155,29 @@ VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_
             source = packed->source;
             sums = packed->sum;
             packed = packed == &blocks[0] ? &blocks[1] : &blocks[0];
+        }
+        // One batch or less left: the remaining terms in registers, each candidate staying in its lane, so that
+        // no load waits for the packing stores of the term before.
+        if (alive > 0 && i < patch.count) {
+            alignas(64) std::uint32_t lanes[16];
+            const __m512i c = _mm512_loadu_si512(source);
+            _mm512_store_si512(lanes, c);
+            __m512i sum = sums == nullptr ? _mm512_setzero_si512() : _mm512_loadu_si512(sums);
+            auto live = static_cast<__mmask16>((1u << alive) - 1);
+            for (; i < patch.count && live != 0; ++i) {
+                sum = _mm512_add_epi32(sum, tables.Term(LoadWords(words + patch.delta[i], lanes), patch.colour[i]));
+                live = _mm512_mask_cmplt_epi32_mask(live, sum, bound);
+                if (prefetch && i + 1 < patch.count) {
+                    for (unsigned left = live; left != 0; left &= left - 1) {
+                        __builtin_prefetch(words + patch.delta[i + 1] + lanes[__builtin_ctz(left)]);
+                    }
+                }
+            }
+            _mm512_storeu_si512(packed->source, _mm512_mask_compress_epi32(filler, live, c));
+            _mm512_storeu_si512(packed->sum, _mm512_maskz_compress_epi32(live, sum));
+            alive = __builtin_popcount(live);
+            source = packed->source;
+            sums = packed->sum;
         }
         for (int j = 0; j < alive; ++j) {
             const std::int32_t sum = sums == nullptr ? 0 : sums[j];
