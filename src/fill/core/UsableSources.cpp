@@ -26,6 +26,7 @@ void BuildRuns(const std::uint8_t* allowed, int width, int height, int paddedWid
     const auto perBucket = static_cast<std::uint32_t>(count / (std::uint64_t{8} * runs));
     sources.bucketShift = perBucket == 0 ? 0 : std::bit_width(perBucket) - 1;
     sources.buckets.resize(((count - 1) >> sources.bucketShift) + 1);
+    sources.bucketRuns.resize(sources.buckets.size());
     std::uint32_t run = 0;
     for (std::size_t b = 0; b < sources.buckets.size(); ++b) {
         const auto r = static_cast<std::uint32_t>(b << sources.bucketShift);
@@ -33,6 +34,7 @@ void BuildRuns(const std::uint8_t* allowed, int width, int height, int paddedWid
             ++run;
         }
         sources.buckets[b] = {sources.base[run], run + 1 < runs ? sources.first[run + 1] : count};
+        sources.bucketRuns[b] = run;
     }
 }
 

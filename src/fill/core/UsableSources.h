@@ -4,7 +4,7 @@
 // the caches.
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +24,7 @@ struct UsableSources {
     std::vector<std::uint32_t> base;   // per run: its first padded index minus that rank, modulo 2^32
     int bucketShift = 0;               // rank r lies in bucket r >> bucketShift
     std::vector<SourceBucket> buckets;
+    std::vector<std::uint32_t> bucketRuns; // per bucket: the index of the run holding its first rank
 };
 
 // 1 MB: a list up to this length stays in a core's second-level cache.
@@ -42,7 +43,11 @@ inline std::uint32_t RunPosition(const UsableSources& sources, std::uint32_t r)
     if (r < bucket.end) [[likely]] {
         return bucket.base + r;
     }
-    const auto run = std::upper_bound(sources.first.begin(), sources.first.end(), r) - sources.first.begin() - 1;
+    // A later run of the bucket holds r: one of the next few, as runs are rarely much shorter than buckets.
+    std::size_t run = sources.bucketRuns[r >> sources.bucketShift] + 1;
+    while (run + 1 < sources.first.size() && sources.first[run + 1] <= r) {
+        ++run;
+    }
     return sources.base[run] + r;
 }
 
