@@ -29,6 +29,8 @@ const MaskCase kMasks[] = {
     {"randomHalf", 120, 80, [](int x, int y) { return Mix64(static_cast<std::uint64_t>(y) * 1000 + x) % 2 == 0; }},
     {"oneUsablePixel", 50, 50, [](int x, int y) { return x == 49 && y == 0; }},
     {"oneColumn", 1, 200, [](int, int y) { return y != 7; }},
+    // Long runs make the buckets long, so that one bucket spans many of the one-pixel runs at the bottom.
+    {"longRowsThenSpeckles", 400, 12, [](int x, int y) { return y < 10 || x % 2 == 0; }},
 };
 
 TEST(UsableSources, RunsGiveTheListedPositions)

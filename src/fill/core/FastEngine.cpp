@@ -25,6 +25,9 @@ namespace {
 constexpr int kBorder = 32;
 // Source words beyond this size miss the caches: fetching the candidates' words ahead then pays.
 constexpr std::size_t kLargeSourceBytes = std::size_t{8} << 20;
+constexpr std::uint32_t kNoCandidate = 0xFFFFFFFF;
+// Neighbours up to this many rows away have their terms grouped by row.
+constexpr int kGroupedRows = 7;
 constexpr int kCandidateSlots = (kRandomCandidates + 15) / 16 * 16; // whole batches for the wide scoring
 
 // Spins briefly, then gives the core away: the machine may have fewer free cores than threads.
@@ -107,8 +110,8 @@ void BuildJob(Job& job)
         job.boundTable = BuildBoundTable(b.cost);
         job.scoring = CpuPath::Avx2;
     }
-    // The vector lookups index their tables with signed 32-bit ranks.
-    if (job.sources.count < (std::uint32_t{1} << 31) && path != CpuPath::Scalar) {
+    // The vector lookups index their tables with signed 32-bit numbers: ranks, or two for each bucket of runs.
+    if (job.sources.count < (std::uint32_t{1} << 30) && path != CpuPath::Scalar) {
         job.draws = path;
     }
     job.prefetch = paddedWidth * paddedHeight * sizeof(std::uint32_t) > kLargeSourceBytes;
@@ -130,6 +133,8 @@ public:
     {
         const Point target = m_b.targets[k];
         const std::size_t self = static_cast<std::size_t>(target.y) * m_b.width + target.x;
+        // With two workers each one mostly fills every other pixel.
+        PrefetchWindow(k + (m_job.options.threads >= 2 ? 2 : 1));
         GatherNeighbours(k, target);
         DrawCandidates(k);
         for (int i = 1; i < m_patch.count; ++i) {
@@ -166,6 +171,37 @@ public:
     std::int64_t m_tried = 0;
 
 private:
+    // Requests the window rows around pixel k, which this worker will likely fill next: its neighbours are
+    // scattered over rows far apart. The rows reach as far as the neighbours of the last pixel did; colours and
+    // states are needed only for the nearest. Inlined, as GCC drops calls to functions that only prefetch.
+    [[gnu::always_inline]] void PrefetchWindow(std::int64_t k)
+    {
+        if (k >= static_cast<std::int64_t>(m_b.targets.size())) {
+            return;
+        }
+        const Point t = m_b.targets[k];
+        const int reach = std::clamp(m_reach, 1, 8);
+        for (int dy = -reach; dy <= reach; ++dy) {
+            const int y = t.y + dy;
+            if (static_cast<unsigned>(y) >= static_cast<unsigned>(m_b.height)) {
+                continue;
+            }
+            const std::size_t row = static_cast<std::size_t>(y) * m_b.width;
+            const std::size_t left = row + std::max(0, t.x - reach);
+            const std::size_t right = row + std::min(m_b.width - 1, t.x + reach);
+            __builtin_prefetch(m_b.fillRank.data() + left);
+            __builtin_prefetch(m_b.fillRank.data() + right);
+            if (std::abs(dy) <= 2) {
+                __builtin_prefetch(m_b.windowImage.data() + left * 3);
+                __builtin_prefetch(m_b.windowImage.data() + right * 3);
+                __builtin_prefetch(m_b.states.data() + left);
+                __builtin_prefetch(m_b.states.data() + right);
+                __builtin_prefetch(m_b.filledFlags.data() + left);
+                __builtin_prefetch(m_b.filledFlags.data() + right);
+            }
+        }
+    }
+
     // The up to 16 nearest pixels known when pixel k is filled: those not in the target or filled before it.
     void GatherNeighbours(std::int64_t k, Point target)
     {
@@ -189,17 +225,40 @@ private:
             }
         }
         m_patch.count = n;
-        // The sum does not depend on the order of its terms. Those in the candidate's own row come first: they
-        // share its cache line, and most candidates are rejected before another row has to be fetched.
-        int terms = 0;
-        for (int i = 0; i < n; ++i) {
-            if (i == 0 || m_offset[i].y == 0) {
-                m_term[terms++] = i;
+        // The sum does not depend on the order of its terms. They are grouped by row, the rows with most terms
+        // first: each row costs a cache line, and most candidates are rejected after their first row or two.
+        // Rows farther than kGroupedRows keep their order at the end; only early pixels have such neighbours.
+        std::uint32_t rowTerms[2 * kGroupedRows + 1] = {}; // bit i: term i lies in that row
+        int rowCount[2 * kGroupedRows + 1] = {};
+        std::uint32_t farTerms = 0;
+        for (int i = 1; i < n; ++i) {
+            const int row = m_offset[i].y + kGroupedRows;
+            if (static_cast<unsigned>(row) <= 2 * kGroupedRows) {
+                rowTerms[row] |= 1u << i;
+                ++rowCount[row];
+            } else {
+                farTerms |= 1u << i;
             }
         }
-        for (int i = 1; i < n; ++i) {
-            if (m_offset[i].y != 0) {
-                m_term[terms++] = i;
+        // Rows by most terms, then by nearest first term; the row's number sits in the low bits.
+        int order[2 * kGroupedRows + 1];
+        int rows = 0;
+        for (int row = 0; row <= 2 * kGroupedRows; ++row) {
+            if (rowTerms[row] == 0) {
+                continue;
+            }
+            const int key = (kMaxNeighbours - rowCount[row]) << 10 | __builtin_ctz(rowTerms[row]) << 5 | row;
+            int j = rows++;
+            for (; j > 0 && order[j - 1] > key; --j) {
+                order[j] = order[j - 1];
+            }
+            order[j] = key;
+        }
+        int terms = 0;
+        m_term[terms++] = 0;
+        for (int j = 0; j <= rows; ++j) {
+            for (std::uint32_t bits = j < rows ? rowTerms[order[j] & 31] : farTerms; bits != 0; bits &= bits - 1) {
+                m_term[terms++] = __builtin_ctz(bits);
             }
         }
         int reach = 0;
@@ -209,6 +268,7 @@ private:
             reach = std::max({reach, std::abs(offset.x), std::abs(offset.y)});
         }
         m_nearOnly = reach <= kBorder;
+        m_reach = reach;
     }
 
     // The random candidates as padded indices; on a large source area the word of each one's first term is
@@ -239,6 +299,7 @@ private:
             }
         }
         if (m_job.prefetch && m_nearOnly && m_patch.count > 1) {
+            PrefetchCoherenceCandidates();
             const std::uint32_t* first = m_words + m_patch.delta[1];
             for (int j = 0; j < kRandomCandidates; ++j) {
                 __builtin_prefetch(first + m_candidates[j]);
@@ -247,25 +308,47 @@ private:
         std::fill(m_candidates + kRandomCandidates, m_candidates + kCandidateSlots, m_candidates[0]);
     }
 
+    // The source position that continues neighbour j's copy, if j was filled and it lies in the source area.
+    std::uint32_t CoherenceCandidate(int j) const
+    {
+        const PixelState& neighbour = m_b.states[m_windowIndex[j]];
+        if (!neighbour.filled) {
+            return kNoCandidate;
+        }
+        const int cx = neighbour.sourceX - m_offset[j].x;
+        const int cy = neighbour.sourceY - m_offset[j].y;
+        if (static_cast<unsigned>(cx) >= static_cast<unsigned>(m_b.sourceWidth)
+            || static_cast<unsigned>(cy) >= static_cast<unsigned>(m_b.sourceHeight)) {
+            return kNoCandidate;
+        }
+        return static_cast<std::uint32_t>((cy + kBorder) * m_job.paddedWidth + cx + kBorder);
+    }
+
+    // Requests the words that the coherence candidates of neighbours already done are first scored on.
+    void PrefetchCoherenceCandidates()
+    {
+        for (int j = 1; j < m_patch.count; ++j) {
+            const std::int32_t index = m_windowIndex[j];
+            if (m_b.fillRank[index] < 0 || std::atomic_ref(m_b.filledFlags[index]).load(std::memory_order_acquire) == 0) {
+                continue;
+            }
+            const std::uint32_t c = CoherenceCandidate(j);
+            if (c != kNoCandidate) {
+                __builtin_prefetch(m_words + c);
+                __builtin_prefetch(m_words + c + m_patch.delta[1]);
+            }
+        }
+    }
+
     // Neighbours already filled propose the source position next to the one they were copied from.
     void TryCoherenceCandidates()
     {
-        const int paddedWidth = m_job.paddedWidth;
         std::uint32_t tried[kMaxNeighbours];
         int triedCount = 0;
         for (int j = 0; j < m_patch.count && m_best.distance != 0; ++j) {
-            const PixelState& neighbour = m_b.states[m_windowIndex[j]];
-            if (!neighbour.filled) {
-                continue;
-            }
-            const int cx = neighbour.sourceX - m_offset[j].x;
-            const int cy = neighbour.sourceY - m_offset[j].y;
-            if (static_cast<unsigned>(cx) >= static_cast<unsigned>(m_b.sourceWidth)
-                || static_cast<unsigned>(cy) >= static_cast<unsigned>(m_b.sourceHeight)) {
-                continue;
-            }
-            const auto c = static_cast<std::uint32_t>((cy + kBorder) * paddedWidth + cx + kBorder);
-            if (!(m_words[c] & kUsableBit) || std::find(tried, tried + triedCount, c) != tried + triedCount) {
+            const std::uint32_t c = CoherenceCandidate(j);
+            if (c == kNoCandidate || !(m_words[c] & kUsableBit)
+                || std::find(tried, tried + triedCount, c) != tried + triedCount) {
                 continue;
             }
             TryCandidate(c);
@@ -381,6 +464,7 @@ private:
     Point m_offset[kMaxNeighbours];
     int m_term[kMaxNeighbours] = {}; // the neighbour behind each term of m_patch and m_cost
     bool m_nearOnly = false;
+    int m_reach = 1;
     const std::int32_t* m_cost[kMaxNeighbours][3] = {};
     Best m_best;
     std::uint32_t m_candidates[kCandidateSlots] = {};

@@ -20,10 +20,11 @@ void BuildRuns(const std::uint8_t* allowed, int width, int height, int paddedWid
             rank += row[x] != 0;
         }
     }
-    // Eight buckets or more a run: few buckets then hold the start of another run.
+    // Two buckets or more a run: few buckets then reach past the run after their first. Fewer buckets keep the
+    // table small enough to stay in the caches while the source area streams through them.
     const auto runs = static_cast<std::uint32_t>(sources.first.size());
     const std::uint32_t count = sources.count;
-    const auto perBucket = static_cast<std::uint32_t>(count / (std::uint64_t{8} * runs));
+    const auto perBucket = static_cast<std::uint32_t>(count / (std::uint64_t{2} * runs));
     sources.bucketShift = perBucket == 0 ? 0 : std::bit_width(perBucket) - 1;
     sources.buckets.resize(((count - 1) >> sources.bucketShift) + 1);
     sources.bucketRuns.resize(sources.buckets.size());
@@ -33,7 +34,10 @@ void BuildRuns(const std::uint8_t* allowed, int width, int height, int paddedWid
         while (run + 1 < runs && sources.first[run + 1] <= r) {
             ++run;
         }
-        sources.buckets[b] = {sources.base[run], run + 1 < runs ? sources.first[run + 1] : count};
+        const auto span = [&](std::uint32_t i) {
+            return i < runs ? RunSpan{sources.base[i], i + 1 < runs ? sources.first[i + 1] : count} : RunSpan{0, count};
+        };
+        sources.buckets[b] = {span(run), span(run + 1)};
         sources.bucketRuns[b] = run;
     }
 }

@@ -10,10 +10,16 @@
 
 namespace voska::fill {
 
-// The run holding a bucket's first rank.
+// A run: its first padded index minus its first rank, modulo 2^32, and the first rank past it.
+struct RunSpan {
+    std::uint32_t base;
+    std::uint32_t end;
+};
+
+// The run holding a bucket's first rank, and the run after it.
 struct SourceBucket {
-    std::uint32_t base; // the run's first padded index minus its first rank, modulo 2^32
-    std::uint32_t end;  // the first rank past the run
+    RunSpan first;
+    RunSpan next;
 };
 
 struct UsableSources {
@@ -35,16 +41,19 @@ constexpr std::uint32_t kMostListedSources = 1u << 18;
 UsableSources BuildUsableSources(const std::uint8_t* allowed, int width, int height, int paddedWidth, int border,
                                  std::uint32_t mostListed = kMostListedSources);
 
-// The padded index of usable position r, r < count, looked up in the runs. Buckets are small against the runs,
-// so the run of a bucket's first rank nearly always holds r too.
+// The padded index of usable position r, r < count, looked up in the runs. Buckets are no longer than half a
+// run on average, so one of a bucket's first two runs nearly always holds r.
 inline std::uint32_t RunPosition(const UsableSources& sources, std::uint32_t r)
 {
-    const SourceBucket bucket = sources.buckets[r >> sources.bucketShift];
-    if (r < bucket.end) [[likely]] {
-        return bucket.base + r;
+    const SourceBucket& bucket = sources.buckets[r >> sources.bucketShift];
+    if (r < bucket.first.end) [[likely]] {
+        return bucket.first.base + r;
+    }
+    if (r < bucket.next.end) [[likely]] {
+        return bucket.next.base + r;
     }
     // A later run of the bucket holds r: one of the next few, as runs are rarely much shorter than buckets.
-    std::size_t run = sources.bucketRuns[r >> sources.bucketShift] + 1;
+    std::size_t run = sources.bucketRuns[r >> sources.bucketShift] + 2;
     while (run + 1 < sources.first.size() && sources.first[run + 1] <= r) {
         ++run;
     }

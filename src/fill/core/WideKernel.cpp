@@ -233,26 +233,45 @@ VOSKA_WIDE void DrawIndicesWide(std::uint64_t streamKey, std::uint64_t n, int co
     }
 }
 
-VOSKA_WIDE void LookUpRunsWide(const UsableSources& sources, std::uint32_t* values, int count)
+namespace {
+
+struct WideRuns {
+    __m512i base;
+    __m512i end;
+};
+
+// The runs of 8 bytes at each lane's index.
+VOSKA_WIDE inline WideRuns GatherRuns(const long long* runs, __m512i index, __mmask16 valid)
 {
-    static_assert(sizeof(SourceBucket) == 8, "a bucket is gathered as one 64-bit value, base in the low half");
-    const auto* buckets = reinterpret_cast<const long long*>(sources.buckets.data());
-    const __m128i shift = _mm_cvtsi32_si128(sources.bucketShift);
+    const __m512i low = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), static_cast<__mmask8>(valid),
+                                                    _mm512_castsi512_si256(index), runs, 8);
+    const __m512i high = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), static_cast<__mmask8>(valid >> 8),
+                                                     _mm512_extracti64x4_epi64(index, 1), runs, 8);
     const __m512i bases = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
     const __m512i ends = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+    return {_mm512_permutex2var_epi32(low, bases, high), _mm512_permutex2var_epi32(low, ends, high)};
+}
+
+} // namespace
+
+VOSKA_WIDE void LookUpRunsWide(const UsableSources& sources, std::uint32_t* values, int count)
+{
+    static_assert(sizeof(SourceBucket) == 16, "a bucket is gathered as two 64-bit runs, base in the low half");
+    const auto* runs = reinterpret_cast<const long long*>(sources.buckets.data());
+    const __m128i shift = _mm_cvtsi32_si128(sources.bucketShift);
     for (int j = 0; j < count; j += 16) {
         const __mmask16 valid = static_cast<__mmask16>(count - j >= 16 ? 0xFFFF : (1u << (count - j)) - 1);
         const __m512i r = _mm512_maskz_loadu_epi32(valid, values + j);
-        const __m512i bucket = _mm512_srl_epi32(r, shift);
-        const __m512i low = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), static_cast<__mmask8>(valid),
-                                                        _mm512_castsi512_si256(bucket), buckets, 8);
-        const __m512i high = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), static_cast<__mmask8>(valid >> 8),
-                                                         _mm512_extracti64x4_epi64(bucket, 1), buckets, 8);
-        const __m512i end = _mm512_permutex2var_epi32(low, ends, high);
-        const __m512i position = _mm512_add_epi32(_mm512_permutex2var_epi32(low, bases, high), r);
-        // Lanes whose rank lies past their bucket's first run take the slow way.
-        const __mmask16 past = _mm512_mask_cmpge_epu32_mask(valid, r, end);
-        _mm512_mask_storeu_epi32(values + j, valid & ~past, position);
+        // Each bucket is two runs of 8 bytes: run 2b and run 2b + 1.
+        const __m512i first = _mm512_slli_epi32(_mm512_srl_epi32(r, shift), 1);
+        const __m512i next = _mm512_add_epi32(first, _mm512_set1_epi32(1));
+        const WideRuns firstRun = GatherRuns(runs, first, valid);
+        const WideRuns nextRun = GatherRuns(runs, next, valid);
+        const __mmask16 pastFirst = _mm512_mask_cmpge_epu32_mask(valid, r, firstRun.end);
+        const __m512i base = _mm512_mask_blend_epi32(pastFirst, firstRun.base, nextRun.base);
+        // Lanes whose rank lies past the bucket's second run take the slow way.
+        const __mmask16 past = _mm512_mask_cmpge_epu32_mask(pastFirst, r, nextRun.end);
+        _mm512_mask_storeu_epi32(values + j, valid & ~past, _mm512_add_epi32(base, r));
         for (unsigned lanes = past; lanes != 0; lanes &= lanes - 1) {
             const int lane = j + __builtin_ctz(lanes);
             values[lane] = RunPosition(sources, values[lane]);
