@@ -25,11 +25,11 @@ struct Outcome {
     std::vector<std::int64_t> progress;
 };
 
-Outcome RunScene(const Scene& scene, FillEngine engine, int threads, std::int64_t stopBeforePixel,
-                 CpuPath path = CpuPath::Best)
+Outcome RunScene(const Scene& scene, const SceneInputs& inputs, FillEngine engine, int threads,
+                 std::int64_t stopBeforePixel, CpuPath path = CpuPath::Best)
 {
     FillWorkspace workspace;
-    LoadScene(workspace, scene);
+    LoadScene(workspace, inputs);
     Outcome out;
     FillOptions options;
     options.seed = scene.seed * 1000 + 3;
@@ -64,6 +64,8 @@ std::vector<Scene> AllScenes()
     }
     cuts.push_back({500, 0, 1, 500});
     scenes.push_back({"runsSource", {250, 250, 60, 50}, {0, 0, 600, 500}, {{270, 265, 20, 18}}, cuts, Texture::Noisy, 34});
+    // A source area whose words miss the caches, so that candidates' words are requested ahead.
+    scenes.push_back({"hugeSource", {700, 700, 60, 50}, {0, 0, 1500, 1450}, {{720, 715, 20, 16}}, {}, Texture::Noisy, 35});
     return scenes;
 }
 
@@ -85,15 +87,16 @@ TEST(FastEngine, GivesThePlainBytesForEverySceneThreadCountStopAndCpuPath)
 {
     const std::vector<CpuPath> paths = RunnablePaths();
     for (const Scene& scene : AllScenes()) {
-        const Outcome plain = RunScene(scene, FillEngine::Plain, 1, -1);
+        const SceneInputs inputs = DrawScene(scene);
+        const Outcome plain = RunScene(scene, inputs, FillEngine::Plain, 1, -1);
         const std::int64_t n = plain.result.targetCount;
         for (const std::int64_t stop : {std::int64_t{-1}, std::int64_t{0}, n / 3}) {
-            const Outcome stopped = stop < 0 ? plain : RunScene(scene, FillEngine::Plain, 1, stop);
+            const Outcome stopped = stop < 0 ? plain : RunScene(scene, inputs, FillEngine::Plain, 1, stop);
             for (const CpuPath path : paths) {
               for (const int threads : {1, 2}) {
                 SCOPED_TRACE(scene.name + " threads " + std::to_string(threads) + " path "
                              + std::to_string(static_cast<int>(path)) + " stop " + std::to_string(stop));
-                const Outcome fast = RunScene(scene, FillEngine::Fast, threads, stop, path);
+                const Outcome fast = RunScene(scene, inputs, FillEngine::Fast, threads, stop, path);
                 EXPECT_EQ(fast.result.outcome, stopped.result.outcome);
                 EXPECT_EQ(fast.result.filledCount, stopped.result.filledCount);
                 EXPECT_EQ(fast.result.candidateCount, stopped.result.candidateCount);
@@ -118,8 +121,8 @@ TEST(FastEngine, EndsAtOnceWhenThereIsNothingToDo)
     const Rect window{0, 0, 20, 16};
     const Scene noHole{"noHole", window, window, {}, {}, Texture::Noisy, 1};
     const Scene allForbidden{"allForbidden", window, {2, 2, 10, 10}, {{5, 5, 3, 3}}, {{0, 0, 20, 16}}, Texture::Noisy, 1};
-    EXPECT_EQ(RunScene(noHole, FillEngine::Fast, 2, -1).result.outcome, FillOutcome::EmptyTarget);
-    EXPECT_EQ(RunScene(allForbidden, FillEngine::Fast, 2, -1).result.outcome, FillOutcome::NoUsableSource);
+    EXPECT_EQ(RunScene(noHole, DrawScene(noHole), FillEngine::Fast, 2, -1).result.outcome, FillOutcome::EmptyTarget);
+    EXPECT_EQ(RunScene(allForbidden, DrawScene(allForbidden), FillEngine::Fast, 2, -1).result.outcome, FillOutcome::NoUsableSource);
 }
 
 // The pixels before k are filled and no later one is, as in the one-thread loop.

@@ -36,29 +36,42 @@ bool SourceForbidden(const Scene& scene, int x, int y)
         || std::any_of(scene.forbidden.begin(), scene.forbidden.end(), [&](const Rect& r) { return r.Contains(x, y); });
 }
 
-void LoadScene(FillWorkspace& workspace, const Scene& scene)
+SceneInputs DrawScene(const Scene& scene)
 {
     const Rect& w = scene.window;
     const Rect& s = scene.source;
-    workspace.PrepareInputs(w.width, w.height, s.width, s.height);
+    SceneInputs inputs{w, s, {}, {}, {}, {}};
     for (int y = 0; y < w.height; ++y) {
         for (int x = 0; x < w.width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * w.width + x;
             for (int ch = 0; ch < 3; ++ch) {
-                workspace.WindowImage()[i * 3 + ch] = ScenePixel(scene, w.x + x, w.y + y, ch);
+                inputs.windowImage.push_back(ScenePixel(scene, w.x + x, w.y + y, ch));
             }
-            workspace.WindowMask()[i] = InHole(scene, w.x + x, w.y + y) ? 255 : 0;
+            inputs.windowMask.push_back(InHole(scene, w.x + x, w.y + y) ? 255 : 0);
         }
     }
     for (int y = 0; y < s.height; ++y) {
         for (int x = 0; x < s.width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * s.width + x;
             for (int ch = 0; ch < 3; ++ch) {
-                workspace.SourceImage()[i * 3 + ch] = ScenePixel(scene, s.x + x, s.y + y, ch);
+                inputs.sourceImage.push_back(ScenePixel(scene, s.x + x, s.y + y, ch));
             }
-            workspace.SourceAllowed()[i] = SourceForbidden(scene, s.x + x, s.y + y) ? 255 : 0;
+            inputs.sourceAllowed.push_back(SourceForbidden(scene, s.x + x, s.y + y) ? 255 : 0);
         }
     }
+    return inputs;
+}
+
+void LoadScene(FillWorkspace& workspace, const SceneInputs& inputs)
+{
+    workspace.PrepareInputs(inputs.window.width, inputs.window.height, inputs.source.width, inputs.source.height);
+    std::copy(inputs.windowImage.begin(), inputs.windowImage.end(), workspace.WindowImage());
+    std::copy(inputs.windowMask.begin(), inputs.windowMask.end(), workspace.WindowMask());
+    std::copy(inputs.sourceImage.begin(), inputs.sourceImage.end(), workspace.SourceImage());
+    std::copy(inputs.sourceAllowed.begin(), inputs.sourceAllowed.end(), workspace.SourceAllowed());
+}
+
+void LoadScene(FillWorkspace& workspace, const Scene& scene)
+{
+    LoadScene(workspace, DrawScene(scene));
 }
 
 std::vector<Scene> EdgeScenes()

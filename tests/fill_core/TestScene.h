@@ -38,7 +38,20 @@ std::uint8_t ScenePixel(const Scene& scene, int x, int y, int channel);
 bool InHole(const Scene& scene, int x, int y);
 bool SourceForbidden(const Scene& scene, int x, int y);
 
-// Copies the scene's window, mask, source area and source mask into the workspace.
+// A scene's window, mask, source area and source mask, drawn once for runs that repeat.
+struct SceneInputs {
+    Rect window;
+    Rect source;
+    std::vector<std::uint8_t> windowImage;
+    std::vector<std::uint8_t> windowMask;
+    std::vector<std::uint8_t> sourceImage;
+    std::vector<std::uint8_t> sourceAllowed;
+};
+
+SceneInputs DrawScene(const Scene& scene);
+
+// Copies the inputs into the workspace.
+void LoadScene(FillWorkspace& workspace, const SceneInputs& inputs);
 void LoadScene(FillWorkspace& workspace, const Scene& scene);
 
 // The scenes that exercise edges, tiny and thin source areas and many forbidden pixels.

@@ -1,4 +1,5 @@
 // Drawing from the runs finds the same position as the list of all usable positions.
+#include "fill/core/Avx2Kernel.h"
 #include "fill/core/Random.h"
 #include "fill/core/UsableSources.h"
 #include "fill/core/WideKernel.h"
@@ -58,7 +59,12 @@ TEST(UsableSources, RunsGiveTheListedPositions)
             ASSERT_EQ(RunPosition(runs, r), p) << r;
         }
         if (WideKernelAvailable()) {
-            LookUpRunsWide(runs, ranks.data(), static_cast<int>(ranks.size()));
+            std::vector<std::uint32_t> wide = ranks;
+            LookUpRunsWide(runs, wide.data(), static_cast<int>(wide.size()));
+            EXPECT_EQ(wide, listed.listed);
+        }
+        if (Avx2KernelAvailable()) {
+            LookUpRunsAvx2(runs, ranks.data(), static_cast<int>(ranks.size()));
             EXPECT_EQ(ranks, listed.listed);
         }
     }

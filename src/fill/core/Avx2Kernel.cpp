@@ -3,6 +3,7 @@
 #include "fill/core/Avx2Kernel.h"
 
 #include "fill/core/Random.h"
+#include "fill/core/UsableSources.h"
 
 #include <immintrin.h>
 
@@ -263,6 +264,61 @@ VOSKA_AVX2 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int co
         const __m256i r = Reduce(folded, divisor, reciprocal);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
                          _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(r, evens)));
+    }
+}
+
+namespace {
+
+struct Avx2Runs {
+    __m256i base;
+    __m256i end;
+};
+
+// The runs of 8 bytes at each lane's index, base in the low half.
+VOSKA_AVX2 inline Avx2Runs GatherRuns(const long long* runs, __m256i index)
+{
+    // Each gather gives base, end, base, end ...; the shuffles put the bases in one half and the ends in the other.
+    const __m256i order = _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0);
+    const __m256i low = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(runs, _mm256_castsi256_si128(index), 8), order);
+    const __m256i high = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(runs, _mm256_extracti128_si256(index, 1), 8), order);
+    return {_mm256_permute2x128_si256(low, high, 0x20), _mm256_permute2x128_si256(low, high, 0x31)};
+}
+
+// a >= b for unsigned lanes.
+VOSKA_AVX2 inline __m256i AtLeast(__m256i a, __m256i b)
+{
+    return _mm256_cmpeq_epi32(_mm256_max_epu32(a, b), a);
+}
+
+} // namespace
+
+VOSKA_AVX2 void LookUpRunsAvx2(const UsableSources& sources, std::uint32_t* values, int count)
+{
+    static_assert(sizeof(SourceBucket) == 16, "a bucket is gathered as two 64-bit runs, base in the low half");
+    const auto* runs = reinterpret_cast<const long long*>(sources.buckets.data());
+    const __m128i shift = _mm_cvtsi32_si128(sources.bucketShift);
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + j));
+        // Each bucket is two runs of 8 bytes: run 2b and run 2b + 1.
+        const __m256i first = _mm256_slli_epi32(_mm256_srl_epi32(r, shift), 1);
+        const Avx2Runs firstRun = GatherRuns(runs, first);
+        const Avx2Runs nextRun = GatherRuns(runs, _mm256_add_epi32(first, _mm256_set1_epi32(1)));
+        const __m256i pastFirst = AtLeast(r, firstRun.end);
+        const __m256i base = _mm256_blendv_epi8(firstRun.base, nextRun.base, pastFirst);
+        // Lanes whose rank lies past the bucket's second run take the slow way.
+        const auto past = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(pastFirst, AtLeast(r, nextRun.end)))));
+        alignas(32) std::uint32_t ranks[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ranks), r);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + j), _mm256_add_epi32(base, r));
+        for (unsigned lanes = past; lanes != 0; lanes &= lanes - 1) {
+            const int lane = __builtin_ctz(lanes);
+            values[j + lane] = RunPosition(sources, ranks[lane]);
+        }
+    }
+    for (; j < count; ++j) {
+        values[j] = RunPosition(sources, values[j]);
     }
 }
 

@@ -32,4 +32,7 @@ int ScoreCandidatesAvx2(const BoundTable& bound, const CostTable& cost, const st
 // out[j] = Draw(streamKey, j) % n for j < count, n in 1 .. 2^32 - 1; writes count rounded up to 4.
 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out);
 
+// values[j] = RunPosition(sources, values[j]) for j < count.
+void LookUpRunsAvx2(const UsableSources& sources, std::uint32_t* values, int count);
+
 } // namespace voska::fill

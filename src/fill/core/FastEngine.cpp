@@ -293,6 +293,8 @@ private:
             }
         } else if (m_job.draws == CpuPath::Avx512) {
             LookUpRunsWide(sources, m_candidates, kRandomCandidates);
+        } else if (m_job.draws == CpuPath::Avx2) {
+            LookUpRunsAvx2(sources, m_candidates, kRandomCandidates);
         } else {
             for (int j = 0; j < kRandomCandidates; ++j) {
                 m_candidates[j] = RunPosition(sources, m_candidates[j]);
