@@ -421,7 +421,12 @@ private:
         ++m_tried;
         std::int32_t sum = 0;
         const int count = m_patch.count;
-        if (m_nearOnly) {
+        if (m_nearOnly && m_job.scoring == CpuPath::Avx512) {
+            sum = DistanceWide(m_job.wideCost, m_words, m_patch, c);
+            if (sum >= m_best.distance) {
+                return;
+            }
+        } else if (m_nearOnly) {
             for (int i = 1; i < count; ++i) {
                 sum += NearCost(i, c);
                 if (sum >= m_best.distance) {

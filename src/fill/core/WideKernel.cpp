@@ -65,10 +65,9 @@ struct Tables {
     {
     }
 
-    // The cost of the neighbour with this colour against each lane's source word.
-    VOSKA_WIDE __m512i Term(__m512i w, std::uint32_t colour) const
+    // The cost of each lane's neighbour colour against its source word.
+    VOSKA_WIDE __m512i Term(__m512i w, __m512i c) const
     {
-        const __m512i c = _mm512_set1_epi32(static_cast<int>(colour));
         const __m512i d = _mm512_sub_epi8(_mm512_max_epu8(w, c), _mm512_min_epu8(w, c));
         const __mmask64 upper = _mm512_movepi8_mask(d);
         const __m512i channels = _mm512_set1_epi32(0x00010101); // the three colour bytes, not the fourth
@@ -94,6 +93,11 @@ struct Block {
     alignas(64) std::uint32_t source[kBlock];
     alignas(64) std::int32_t sum[kBlock];
 };
+
+VOSKA_WIDE inline __m512i Broadcast(std::uint32_t colour)
+{
+    return _mm512_set1_epi32(static_cast<int>(colour));
+}
 
 // Sixteen separate loads: faster than the gather instruction on processors that split it into many steps.
 // Lanes past the block's live candidates hold usable positions too; their results are masked out.
@@ -137,7 +141,7 @@ VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_
             for (int v = 0; v < alive; v += 16) {
                 const __mmask16 valid = static_cast<__mmask16>(alive - v >= 16 ? 0xFFFF : (1u << (alive - v)) - 1);
                 const __m512i c = _mm512_loadu_si512(source + v);
-                const __m512i term = tables.Term(LoadWords(words + patch.delta[i], source + v), patch.colour[i]);
+                const __m512i term = tables.Term(LoadWords(words + patch.delta[i], source + v), Broadcast(patch.colour[i]));
                 const __m512i sum = sums == nullptr ? term : _mm512_add_epi32(_mm512_load_si512(sums + v), term);
                 const __mmask16 below = _mm512_mask_cmplt_epi32_mask(valid, sum, bound);
                 _mm512_storeu_si512(packed->source + kept, _mm512_mask_compress_epi32(filler, below, c));
@@ -165,7 +169,7 @@ VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_
             __m512i sum = sums == nullptr ? _mm512_setzero_si512() : _mm512_loadu_si512(sums);
             auto live = static_cast<__mmask16>((1u << alive) - 1);
             for (; i < patch.count && live != 0; ++i) {
-                sum = _mm512_add_epi32(sum, tables.Term(LoadWords(words + patch.delta[i], lanes), patch.colour[i]));
+                sum = _mm512_add_epi32(sum, tables.Term(LoadWords(words + patch.delta[i], lanes), Broadcast(patch.colour[i])));
                 live = _mm512_mask_cmplt_epi32_mask(live, sum, bound);
                 if (prefetch && i + 1 < patch.count) {
                     for (unsigned left = live; left != 0; left &= left - 1) {
@@ -192,6 +196,18 @@ VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_
         start += size;
     }
     return count;
+}
+
+// Every term at once, one lane each: the partial sums only grow, so the whole sum is below the best exactly
+// when no partial sum reaches it.
+VOSKA_WIDE std::int32_t DistanceWide(const WideCostTable& cost, const std::uint32_t* words, const Patch& patch,
+                                     std::uint32_t candidate)
+{
+    const Tables tables(cost);
+    const auto terms = static_cast<__mmask16>(((1u << patch.count) - 1) & ~1u); // entry 0 adds nothing
+    const __m512i index = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(candidate)), _mm512_loadu_si512(patch.delta));
+    const __m512i w = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), terms, index, words, 4);
+    return _mm512_mask_reduce_add_epi32(terms, tables.Term(w, _mm512_loadu_si512(patch.colour)));
 }
 
 namespace {

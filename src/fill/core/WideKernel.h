@@ -40,6 +40,10 @@ bool WideKernelAvailable(); // AVX-512 F, BW, DQ and VBMI
 int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_t* words, const Patch& patch,
                         const std::uint32_t* candidates, int count, bool prefetch, Best& best);
 
+// The distance of one candidate: the sum of its terms 1 .. patch.count - 1, every counterpart inside the words.
+std::int32_t DistanceWide(const WideCostTable& cost, const std::uint32_t* words, const Patch& patch,
+                          std::uint32_t candidate);
+
 // out[j] = Draw(streamKey, j) % n for j < count, n in 1 .. 2^32; writes count rounded up to 8.
 void DrawIndicesWide(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out);
 
