@@ -26,7 +26,7 @@ struct Outcome {
 };
 
 Outcome RunScene(const Scene& scene, const SceneInputs& inputs, FillEngine engine, int threads,
-                 std::int64_t stopBeforePixel, CpuPath path = CpuPath::Best)
+                 std::int64_t stopBeforePixel, CpuPath path = CpuPath::Best, bool withProgress = true)
 {
     FillWorkspace workspace;
     LoadScene(workspace, inputs);
@@ -37,7 +37,9 @@ Outcome RunScene(const Scene& scene, const SceneInputs& inputs, FillEngine engin
     options.threads = threads;
     options.cpuPath = path;
     options.stopBeforePixel = stopBeforePixel;
-    options.onProgress = [&](std::int64_t k) { out.progress.push_back(k); };
+    if (withProgress) {
+        options.onProgress = [&](std::int64_t k) { out.progress.push_back(k); };
+    }
     out.result = workspace.Run(options);
     const std::size_t pixels = static_cast<std::size_t>(scene.window.width) * scene.window.height;
     out.image.assign(workspace.WindowImage(), workspace.WindowImage() + pixels * 3);
@@ -96,11 +98,15 @@ TEST(FastEngine, GivesThePlainBytesForEverySceneThreadCountStopAndCpuPath)
               for (const int threads : {1, 2}) {
                 SCOPED_TRACE(scene.name + " threads " + std::to_string(threads) + " path "
                              + std::to_string(static_cast<int>(path)) + " stop " + std::to_string(stop));
-                const Outcome fast = RunScene(scene, inputs, FillEngine::Fast, threads, stop, path);
+                // Without a progress call the pixels are handed out without waiting at progress points.
+                const bool withProgress = stop != n / 3;
+                const Outcome fast = RunScene(scene, inputs, FillEngine::Fast, threads, stop, path, withProgress);
                 EXPECT_EQ(fast.result.outcome, stopped.result.outcome);
                 EXPECT_EQ(fast.result.filledCount, stopped.result.filledCount);
                 EXPECT_EQ(fast.result.candidateCount, stopped.result.candidateCount);
-                EXPECT_EQ(fast.progress, stopped.progress);
+                if (withProgress) {
+                    EXPECT_EQ(fast.progress, stopped.progress);
+                }
                 EXPECT_EQ(fast.image, stopped.image);
                 ASSERT_EQ(fast.states.size(), stopped.states.size());
                 for (std::size_t i = 0; i < fast.states.size(); ++i) {

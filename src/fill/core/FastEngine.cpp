@@ -64,6 +64,7 @@ struct Job {
     BoundTable boundTable{};
     CpuPath scoring = CpuPath::Scalar;
     CpuPath draws = CpuPath::Scalar;
+    bool wideSearch = false; // the search for known neighbours runs on AVX-512
     bool prefetch = false;
 };
 
@@ -102,6 +103,7 @@ void BuildJob(Job& job)
         job.reversedCost[i] = b.cost[511 - i];
     }
     const CpuPath path = AvailablePath(job.options.cpuPath);
+    job.wideSearch = path == CpuPath::Avx512;
     // The vector loads take signed 32-bit indices.
     const bool indexable = paddedWidth * paddedHeight < (std::size_t{1} << 31);
     if (path == CpuPath::Avx512 && indexable && BuildWideCostTable(b.cost, job.wideCost)) {
@@ -202,8 +204,8 @@ private:
         }
     }
 
-    // The up to 16 nearest pixels known when pixel k is filled: those not in the target or filled before it.
-    void GatherNeighbours(std::int64_t k, Point target)
+    // As FindKnownWide, into m_windowIndex and m_offset.
+    int FindKnown(std::int64_t k, Point target)
     {
         // Whether a pixel is known yet follows no pattern: every offset is written down and only counted when
         // known, instead of a branch the processor would guess wrong half of the time.
@@ -224,6 +226,15 @@ private:
                 break;
             }
         }
+        return n;
+    }
+
+    // The up to 16 nearest pixels known when pixel k is filled: those not in the target or filled before it.
+    void GatherNeighbours(std::int64_t k, Point target)
+    {
+        const int n = m_job.wideSearch ? FindKnownWide(m_b.offsets.data(), m_b.offsets.size(), target, m_b.width,
+                                                       m_b.height, m_b.fillRank.data(), k, m_windowIndex, m_offset)
+                                       : FindKnown(k, target);
         m_patch.count = n;
         // The sum does not depend on the order of its terms. They are grouped by row, the rows with most terms
         // first: each row costs a cache line, and most candidates are rejected after their first row or two.
@@ -488,6 +499,7 @@ public:
         : m_job(job)
         , m_count(static_cast<std::int64_t>(job.b.targets.size()))
         , m_interval(ProgressInterval(m_count))
+        , m_reports(static_cast<bool>(job.options.onProgress))
     {
     }
 
@@ -499,7 +511,8 @@ public:
             if (k < 0 || k >= m_count) {
                 return -1;
             }
-            const bool report = k % m_interval == 0;
+            // Without a progress call there is nothing to wait for.
+            const bool report = m_reports && k % m_interval == 0;
             if (report && !runsTheJob) {
                 Pause(spins);
                 k = m_next.load(std::memory_order_acquire);
@@ -549,6 +562,7 @@ private:
     const Job& m_job;
     const std::int64_t m_count;
     const std::int64_t m_interval;
+    const bool m_reports;
     std::int64_t m_waited = 0; // the job's thread only
     std::atomic<std::int64_t> m_next{0};
     std::atomic<std::int64_t> m_stoppedAt{-1};

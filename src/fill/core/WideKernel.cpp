@@ -10,6 +10,7 @@
 
 // GCC 12 reports the deliberately undefined registers inside its own AVX-512 intrinsics.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 #define VOSKA_WIDE __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi")))
 
@@ -208,6 +209,45 @@ VOSKA_WIDE std::int32_t DistanceWide(const WideCostTable& cost, const std::uint3
     const __m512i index = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(candidate)), _mm512_loadu_si512(patch.delta));
     const __m512i w = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), terms, index, words, 4);
     return _mm512_mask_reduce_add_epi32(terms, tables.Term(w, _mm512_loadu_si512(patch.colour)));
+}
+
+VOSKA_WIDE int FindKnownWide(const Point* offsets, std::size_t count, Point target, int width, int height,
+                             const std::int32_t* rank, std::int64_t k, std::int32_t* windowIndex, Point* offset)
+{
+    static_assert(sizeof(Point) == 8, "offsets are read as 64-bit pairs, x in the low half");
+    const __m512i xs = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i ys = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+    const __m512i targetX = _mm512_set1_epi32(target.x);
+    const __m512i targetY = _mm512_set1_epi32(target.y);
+    const __m512i widths = _mm512_set1_epi32(width);
+    const __m512i heights = _mm512_set1_epi32(height);
+    const __m512i last = _mm512_set1_epi32(static_cast<int>(k));
+    int found = 0;
+    for (std::size_t i = 0; i < count; i += 16) {
+        const std::size_t left = count - i;
+        const auto valid = static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1);
+        const __m512i low = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid), offsets + i);
+        const __m512i high = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid >> 8), offsets + i + 8);
+        const __m512i x = _mm512_add_epi32(targetX, _mm512_permutex2var_epi32(low, xs, high));
+        const __m512i y = _mm512_add_epi32(targetY, _mm512_permutex2var_epi32(low, ys, high));
+        const __mmask16 inside = _mm512_mask_cmplt_epu32_mask(_mm512_mask_cmplt_epu32_mask(valid, x, widths), y, heights);
+        const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(y, widths), x);
+        const __m512i ranks = _mm512_mask_i32gather_epi32(last, inside, index, rank, 4);
+        auto known = static_cast<unsigned>(_mm512_mask_cmple_epi32_mask(inside, ranks, last));
+        // Only as many as are still missing, the first ones.
+        while (__builtin_popcount(known) > kMaxNeighbours - found) {
+            known &= ~(1u << (31 - __builtin_clz(known)));
+        }
+        _mm512_mask_compressstoreu_epi32(windowIndex + found, static_cast<__mmask16>(known), index);
+        const int lowFound = __builtin_popcount(known & 0xFF);
+        _mm512_mask_compressstoreu_epi64(offset + found, static_cast<__mmask8>(known), low);
+        _mm512_mask_compressstoreu_epi64(offset + found + lowFound, static_cast<__mmask8>(known >> 8), high);
+        found += __builtin_popcount(known);
+        if (found == kMaxNeighbours) {
+            break;
+        }
+    }
+    return found;
 }
 
 namespace {

@@ -44,6 +44,11 @@ int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_t* words, c
 std::int32_t DistanceWide(const WideCostTable& cost, const std::uint32_t* words, const Patch& patch,
                           std::uint32_t candidate);
 
+// The first kMaxNeighbours pixels target + offsets[j], in order of j, that lie in the width x height window and
+// whose rank is at most k: their window indices and offsets. Returns how many there are.
+int FindKnownWide(const Point* offsets, std::size_t count, Point target, int width, int height,
+                  const std::int32_t* rank, std::int64_t k, std::int32_t* windowIndex, Point* offset);
+
 // out[j] = Draw(streamKey, j) % n for j < count, n in 1 .. 2^32; writes count rounded up to 8.
 void DrawIndicesWide(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out);
 
