@@ -40,11 +40,14 @@ void Pause(int& spins)
     }
 }
 
-void WaitFor(std::uint8_t& flag)
+// The colour of a window pixel, once it is known.
+std::uint32_t WaitFor(FillRecord& record)
 {
-    for (int spins = 0; std::atomic_ref(flag).load(std::memory_order_acquire) == 0;) {
+    std::uint32_t colour = std::atomic_ref(record.colour).load(std::memory_order_acquire);
+    for (int spins = 0; colour == 0; colour = std::atomic_ref(record.colour).load(std::memory_order_acquire)) {
         Pause(spins);
     }
+    return colour;
 }
 
 struct Job {
@@ -97,8 +100,12 @@ void BuildJob(Job& job)
     for (std::size_t k = 0; k < b.targets.size(); ++k) {
         b.fillRank[static_cast<std::size_t>(b.targets[k].y) * b.width + b.targets[k].x] = static_cast<std::int32_t>(k);
     }
-    b.filledFlags.Resize(windowPixels);
-    std::fill_n(b.filledFlags.data(), windowPixels, 0);
+    b.fillRecords.Resize(windowPixels);
+    for (std::size_t i = 0; i < windowPixels; ++i) {
+        const std::uint8_t* rgb = &b.windowImage[i * 3];
+        const std::uint32_t colour = rgb[0] | rgb[1] << 8 | rgb[2] << 16 | kKnownBit;
+        b.fillRecords[i] = {b.fillRank[i] < 0 ? colour : 0, kNoSource};
+    }
     for (int i = 0; i < 512; ++i) {
         job.reversedCost[i] = b.cost[511 - i];
     }
@@ -139,21 +146,16 @@ public:
         PrefetchWindow(k + (m_job.options.threads >= 2 ? 2 : 1));
         GatherNeighbours(k, target);
         DrawCandidates(k);
+        // Entry 0 is the pixel itself: its colour is never used.
         for (int i = 1; i < m_patch.count; ++i) {
-            if (m_b.fillRank[m_windowIndex[i]] >= 0) {
-                WaitFor(m_b.filledFlags[m_windowIndex[i]]);
+            const std::uint32_t colour = WaitFor(m_b.fillRecords[m_windowIndex[m_term[i]]]) & ~kKnownBit;
+            m_patch.colour[i] = colour;
+            for (int ch = 0; ch < 3; ++ch) {
+                m_cost[i][ch] = m_job.reversedCost + 255 - ((colour >> (8 * ch)) & 255);
             }
         }
         PixelState& state = m_b.states[self];
         state.known = 1;
-        const std::uint8_t* image = m_b.windowImage.data();
-        for (int i = 0; i < m_patch.count; ++i) {
-            const std::uint8_t* rgb = image + static_cast<std::size_t>(m_windowIndex[m_term[i]]) * 3;
-            m_patch.colour[i] = rgb[0] | rgb[1] << 8 | rgb[2] << 16;
-            for (int ch = 0; ch < 3; ++ch) {
-                m_cost[i][ch] = m_job.reversedCost + 255 - rgb[ch];
-            }
-        }
         m_best = Best{};
         TryCoherenceCandidates();
         TryRandomCandidates();
@@ -167,7 +169,9 @@ public:
         state.filled = 1;
         state.sourceX = static_cast<int>(best % m_job.paddedWidth) - kBorder;
         state.sourceY = static_cast<int>(best / m_job.paddedWidth) - kBorder;
-        std::atomic_ref(m_b.filledFlags[self]).store(1, std::memory_order_release);
+        FillRecord& record = m_b.fillRecords[self];
+        record.source = best;
+        std::atomic_ref(record.colour).store((w & 0xFFFFFF) | kKnownBit, std::memory_order_release);
     }
 
     std::int64_t m_tried = 0;
@@ -194,12 +198,8 @@ private:
             __builtin_prefetch(m_b.fillRank.data() + left);
             __builtin_prefetch(m_b.fillRank.data() + right);
             if (std::abs(dy) <= 2) {
-                __builtin_prefetch(m_b.windowImage.data() + left * 3);
-                __builtin_prefetch(m_b.windowImage.data() + right * 3);
-                __builtin_prefetch(m_b.states.data() + left);
-                __builtin_prefetch(m_b.states.data() + right);
-                __builtin_prefetch(m_b.filledFlags.data() + left);
-                __builtin_prefetch(m_b.filledFlags.data() + right);
+                __builtin_prefetch(m_b.fillRecords.data() + left);
+                __builtin_prefetch(m_b.fillRecords.data() + right);
             }
         }
     }
@@ -322,14 +322,20 @@ private:
     }
 
     // The source position that continues neighbour j's copy, if j was filled and it lies in the source area.
+    // Neighbour j must be known.
     std::uint32_t CoherenceCandidate(int j) const
     {
-        const PixelState& neighbour = m_b.states[m_windowIndex[j]];
-        if (!neighbour.filled) {
+        const std::uint32_t source = m_b.fillRecords[m_windowIndex[j]].source;
+        if (source == kNoSource) {
             return kNoCandidate;
         }
-        const int cx = neighbour.sourceX - m_offset[j].x;
-        const int cy = neighbour.sourceY - m_offset[j].y;
+        const Point offset = m_offset[j];
+        if (m_nearOnly) {
+            // Within the border a position outside the source area lands on a forbidden word.
+            return source - static_cast<std::uint32_t>(offset.y * m_job.paddedWidth + offset.x);
+        }
+        const int cx = static_cast<int>(source % m_job.paddedWidth) - kBorder - offset.x;
+        const int cy = static_cast<int>(source / m_job.paddedWidth) - kBorder - offset.y;
         if (static_cast<unsigned>(cx) >= static_cast<unsigned>(m_b.sourceWidth)
             || static_cast<unsigned>(cy) >= static_cast<unsigned>(m_b.sourceHeight)) {
             return kNoCandidate;
@@ -341,8 +347,7 @@ private:
     void PrefetchCoherenceCandidates()
     {
         for (int j = 1; j < m_patch.count; ++j) {
-            const std::int32_t index = m_windowIndex[j];
-            if (m_b.fillRank[index] < 0 || std::atomic_ref(m_b.filledFlags[index]).load(std::memory_order_acquire) == 0) {
+            if (std::atomic_ref(m_b.fillRecords[m_windowIndex[j]].colour).load(std::memory_order_acquire) == 0) {
                 continue;
             }
             const std::uint32_t c = CoherenceCandidate(j);
@@ -555,7 +560,7 @@ private:
     {
         for (; m_waited < k; ++m_waited) {
             const Point t = m_job.b.targets[m_waited];
-            WaitFor(m_job.b.filledFlags[static_cast<std::size_t>(t.y) * m_job.b.width + t.x]);
+            WaitFor(m_job.b.fillRecords[static_cast<std::size_t>(t.y) * m_job.b.width + t.x]);
         }
     }
 

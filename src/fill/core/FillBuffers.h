@@ -16,6 +16,16 @@ constexpr int kRandomCandidates = 500;
 constexpr std::int32_t kUnusableCost = 196608; // 3 x cost[-256]
 constexpr std::int32_t kStartDistance = 1 << 30;
 
+// What the fill threads read of a window pixel, in one place: its colour once known, and for a pixel filled by
+// this job the source position it was copied from.
+struct FillRecord {
+    std::uint32_t colour; // RGB bytes, low byte first, with kKnownBit once they and `source` are final
+    std::uint32_t source; // padded source index, or kNoSource when not filled by this job
+};
+
+constexpr std::uint32_t kKnownBit = 1u << 24;
+constexpr std::uint32_t kNoSource = 0xFFFFFFFF;
+
 struct FillBuffers {
     int width = 0; // working window
     int height = 0;
@@ -33,7 +43,7 @@ struct FillBuffers {
     // The fast engine's arrays.
     LargeArray<std::uint32_t> sourceWords; // padded source area: RGB bytes and the usable bit
     LargeArray<std::int32_t> fillRank;     // per window pixel: fill index, or -1 when known from the start
-    LargeArray<std::uint8_t> filledFlags;  // per window pixel, shared by the fill threads: its bytes and state written
+    LargeArray<FillRecord> fillRecords;    // per window pixel, shared by the fill threads
 };
 
 // Sizes a buffer for a job and sets every entry.
