@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace voska::bench {
 namespace {
@@ -95,6 +96,23 @@ Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine,
     return timed;
 }
 
+// A short job is timed several times and its median run kept: one stall of the machine would otherwise decide
+// its figure. Long jobs run once.
+Timed MedianFill(const Image& image, const FillCase& fillCase, FillEngine engine, int threads,
+                 fill::CpuPath path = fill::CpuPath::Best)
+{
+    constexpr int kMostRuns = 5;
+    constexpr double kEnoughSeconds = 0.5;
+    std::vector<Timed> runs;
+    double total = 0;
+    while (runs.size() < kMostRuns && total < kEnoughSeconds) {
+        runs.push_back(TimedFill(image, fillCase, engine, threads, path));
+        total += runs.back().seconds;
+    }
+    std::sort(runs.begin(), runs.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
+    return runs[(runs.size() - 1) / 2];
+}
+
 struct NamedPath {
     const char* name;
     fill::CpuPath path;
@@ -103,22 +121,23 @@ struct NamedPath {
 // AVX2 is what most desktops have; scalar is the floor on any x86-64.
 const NamedPath kPaths[] = {{"avx512", fill::CpuPath::Avx512}, {"avx2", fill::CpuPath::Avx2}, {"scalar", fill::CpuPath::Scalar}};
 
-// Plain, then fast on one thread and on two for every processor path, one after the other on the same job.
+// Plain, then fast on one thread and on two for every processor path, one after the other on the same job, each
+// the median of up to five runs.
 // ratio = plain time / fast time on two threads; ratio1Cpu = plain CPU time / fast CPU time on one thread,
 // the steadier figure when other programs load the machine.
 void BM_Compare(benchmark::State& state, FillCase fillCase)
 {
     const Image& image = PhotoLikeImage();
     for (auto _ : state) {
-        const Timed plain = TimedFill(image, fillCase, FillEngine::Plain, 1);
+        const Timed plain = MedianFill(image, fillCase, FillEngine::Plain, 1);
         const double pixels = static_cast<double>(plain.result.filledCount);
         state.counters["plainPx/s"] = pixels / plain.seconds;
         for (const NamedPath& p : kPaths) {
             if (fill::AvailablePath(p.path) != p.path) {
                 continue;
             }
-            const Timed one = TimedFill(image, fillCase, FillEngine::Fast, 1, p.path);
-            const Timed two = TimedFill(image, fillCase, FillEngine::Fast, 2, p.path);
+            const Timed one = MedianFill(image, fillCase, FillEngine::Fast, 1, p.path);
+            const Timed two = MedianFill(image, fillCase, FillEngine::Fast, 2, p.path);
             if (one.image != plain.image || two.image != plain.image
                 || one.result.candidateCount != plain.result.candidateCount) {
                 state.SkipWithError("the fast engine's result differs from the plain engine's");
