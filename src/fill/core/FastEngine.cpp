@@ -178,8 +178,8 @@ public:
 
 private:
     // Requests the window rows around pixel k, which this worker will likely fill next: its neighbours are
-    // scattered over rows far apart. The rows reach as far as the neighbours of the last pixel did; colours and
-    // states are needed only for the nearest. Inlined, as GCC drops calls to functions that only prefetch.
+    // scattered over rows far apart. The rows reach as far as the neighbours of the last pixel did; records are
+    // needed only for the nearest. Inlined, as GCC drops calls to functions that only prefetch.
     [[gnu::always_inline]] void PrefetchWindow(std::int64_t k)
     {
         if (k >= static_cast<std::int64_t>(m_b.targets.size())) {
