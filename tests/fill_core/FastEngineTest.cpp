@@ -194,8 +194,8 @@ TEST(FastEngine, PassesOnAThrowingProgressCallAndStopsTheHelper)
 void ExpectDrawsAgreeWithTheRemainderOperator(void (*draw)(std::uint64_t, std::uint64_t, int, std::uint32_t*),
                                               std::uint64_t largestDivisor)
 {
-    const std::uint64_t divisors[] = {1, 2, 3, 7, 1000, 11200, 16384, 99991, 24'000'000, 0x80000001ull, 0xFFFFFFFFull,
-                                      std::uint64_t{1} << 32};
+    const std::uint64_t divisors[] = {1, 2, 3, 7, 1000, 11200, 16384, 99991, (1 << 20) - 1, 1 << 20, 24'000'000,
+                                      0x80000001ull, 0xFFFFFFFFull, std::uint64_t{1} << 32};
     std::uint32_t out[kRandomCandidates + 8];
     for (const std::uint64_t n : divisors) {
         if (n > largestDivisor) {

@@ -238,9 +238,22 @@ VOSKA_AVX2 inline __m256i Reduce(__m256i x, __m256i n, __m256d reciprocal)
     return _mm256_sub_epi64(r, _mm256_andnot_si256(_mm256_cmpgt_epi64(n, r), n));
 }
 
-} // namespace
+// x mod n for x below 2^52, so n below 2^20: every step is exact in doubles, and the rounded quotient is again
+// within one of the true one.
+VOSKA_AVX2 inline __m256i ReduceSmall(__m256i x, __m256d n, __m256d reciprocal)
+{
+    const __m256d magic = _mm256_set1_pd(4503599627370496.0); // 2^52: an integer below it sits in the low bits
+    const __m256d value = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(x, _mm256_castpd_si256(magic))), magic);
+    const __m256d q = _mm256_round_pd(_mm256_mul_pd(value, reciprocal), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    __m256d r = _mm256_sub_pd(value, _mm256_mul_pd(q, n));
+    r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_LT_OQ), n));
+    r = _mm256_sub_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, n, _CMP_GE_OQ), n));
+    return _mm256_castpd_si256(_mm256_add_pd(r, magic));
+}
 
-VOSKA_AVX2 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out)
+// A divisor below 2^20 takes the shorter remainder.
+template <bool kSmallDivisor>
+VOSKA_AVX2 void DrawIndices(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out)
 {
     const __m256i gamma = _mm256_set1_epi64x(static_cast<long long>(kGoldenGamma));
     __m256i next = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(streamKey)),
@@ -249,6 +262,7 @@ VOSKA_AVX2 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int co
     const __m256i mix1 = _mm256_set1_epi64x(static_cast<long long>(0xBF58476D1CE4E5B9ull));
     const __m256i mix2 = _mm256_set1_epi64x(static_cast<long long>(0x94D049BB133111EBull));
     const __m256i divisor = _mm256_set1_epi64x(static_cast<long long>(n));
+    const __m256d divisorValue = _mm256_set1_pd(static_cast<double>(n));
     const __m256d reciprocal = _mm256_set1_pd(1.0 / static_cast<double>(n));
     const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFFll);
     const __m256i wrap = _mm256_set1_epi64x(static_cast<long long>((std::uint64_t{1} << 32) % n));
@@ -261,9 +275,20 @@ VOSKA_AVX2 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int co
         z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
         // high * 2^32 + low is congruent to high * (2^32 mod n) + low, which is below n * 2^32 + 2^32.
         const __m256i folded = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(z, 32), wrap), _mm256_and_si256(z, low32));
-        const __m256i r = Reduce(folded, divisor, reciprocal);
+        const __m256i r = kSmallDivisor ? ReduceSmall(folded, divisorValue, reciprocal) : Reduce(folded, divisor, reciprocal);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
                          _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(r, evens)));
+    }
+}
+
+} // namespace
+
+VOSKA_AVX2 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out)
+{
+    if (n < (std::uint64_t{1} << 20)) {
+        DrawIndices<true>(streamKey, n, count, out);
+    } else {
+        DrawIndices<false>(streamKey, n, count, out);
     }
 }
 
