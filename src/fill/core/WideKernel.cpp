@@ -95,6 +95,19 @@ struct Block {
     alignas(64) std::int32_t sum[kBlock];
 };
 
+// Sixteen pairs of 32-bit values held in two vectors, split into the first and the second of each pair.
+struct Unzipped {
+    __m512i first;
+    __m512i second;
+};
+
+VOSKA_WIDE inline Unzipped Unzip(__m512i low, __m512i high)
+{
+    const __m512i firsts = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i seconds = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+    return {_mm512_permutex2var_epi32(low, firsts, high), _mm512_permutex2var_epi32(low, seconds, high)};
+}
+
 VOSKA_WIDE inline __m512i Broadcast(std::uint32_t colour)
 {
     return _mm512_set1_epi32(static_cast<int>(colour));
@@ -215,8 +228,6 @@ VOSKA_WIDE int FindKnownWide(const Point* offsets, std::size_t count, Point targ
                              const std::int32_t* rank, std::int64_t k, std::int32_t* windowIndex, Point* offset)
 {
     static_assert(sizeof(Point) == 8, "offsets are read as 64-bit pairs, x in the low half");
-    const __m512i xs = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-    const __m512i ys = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
     const __m512i targetX = _mm512_set1_epi32(target.x);
     const __m512i targetY = _mm512_set1_epi32(target.y);
     const __m512i widths = _mm512_set1_epi32(width);
@@ -228,8 +239,9 @@ VOSKA_WIDE int FindKnownWide(const Point* offsets, std::size_t count, Point targ
         const auto valid = static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1);
         const __m512i low = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid), offsets + i);
         const __m512i high = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid >> 8), offsets + i + 8);
-        const __m512i x = _mm512_add_epi32(targetX, _mm512_permutex2var_epi32(low, xs, high));
-        const __m512i y = _mm512_add_epi32(targetY, _mm512_permutex2var_epi32(low, ys, high));
+        const Unzipped xy = Unzip(low, high);
+        const __m512i x = _mm512_add_epi32(targetX, xy.first);
+        const __m512i y = _mm512_add_epi32(targetY, xy.second);
         const __mmask16 inside = _mm512_mask_cmplt_epu32_mask(_mm512_mask_cmplt_epu32_mask(valid, x, widths), y, heights);
         const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(y, widths), x);
         const __m512i ranks = _mm512_mask_i32gather_epi32(last, inside, index, rank, 4);
@@ -291,21 +303,14 @@ VOSKA_WIDE void DrawIndicesWide(std::uint64_t streamKey, std::uint64_t n, int co
 
 namespace {
 
-struct WideRuns {
-    __m512i base;
-    __m512i end;
-};
-
-// The runs of 8 bytes at each lane's index.
-VOSKA_WIDE inline WideRuns GatherRuns(const long long* runs, __m512i index, __mmask16 valid)
+// The runs of 8 bytes at each lane's index: bases first, ends second.
+VOSKA_WIDE inline Unzipped GatherRuns(const long long* runs, __m512i index, __mmask16 valid)
 {
     const __m512i low = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), static_cast<__mmask8>(valid),
                                                     _mm512_castsi512_si256(index), runs, 8);
     const __m512i high = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), static_cast<__mmask8>(valid >> 8),
                                                      _mm512_extracti64x4_epi64(index, 1), runs, 8);
-    const __m512i bases = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-    const __m512i ends = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
-    return {_mm512_permutex2var_epi32(low, bases, high), _mm512_permutex2var_epi32(low, ends, high)};
+    return Unzip(low, high);
 }
 
 } // namespace
@@ -321,12 +326,12 @@ VOSKA_WIDE void LookUpRunsWide(const UsableSources& sources, std::uint32_t* valu
         // Each bucket is two runs of 8 bytes: run 2b and run 2b + 1.
         const __m512i first = _mm512_slli_epi32(_mm512_srl_epi32(r, shift), 1);
         const __m512i next = _mm512_add_epi32(first, _mm512_set1_epi32(1));
-        const WideRuns firstRun = GatherRuns(runs, first, valid);
-        const WideRuns nextRun = GatherRuns(runs, next, valid);
-        const __mmask16 pastFirst = _mm512_mask_cmpge_epu32_mask(valid, r, firstRun.end);
-        const __m512i base = _mm512_mask_blend_epi32(pastFirst, firstRun.base, nextRun.base);
+        const Unzipped firstRun = GatherRuns(runs, first, valid);
+        const Unzipped nextRun = GatherRuns(runs, next, valid);
+        const __mmask16 pastFirst = _mm512_mask_cmpge_epu32_mask(valid, r, firstRun.second);
+        const __m512i base = _mm512_mask_blend_epi32(pastFirst, firstRun.first, nextRun.first);
         // Lanes whose rank lies past the bucket's second run take the slow way.
-        const __mmask16 past = _mm512_mask_cmpge_epu32_mask(pastFirst, r, nextRun.end);
+        const __mmask16 past = _mm512_mask_cmpge_epu32_mask(pastFirst, r, nextRun.second);
         _mm512_mask_storeu_epi32(values + j, valid & ~past, _mm512_add_epi32(base, r));
         for (unsigned lanes = past; lanes != 0; lanes &= lanes - 1) {
             const int lane = j + __builtin_ctz(lanes);
