@@ -25,7 +25,6 @@ namespace {
 constexpr int kBorder = 32;
 // Source words beyond this size miss the caches: fetching the candidates' words ahead then pays.
 constexpr std::size_t kLargeSourceBytes = std::size_t{8} << 20;
-constexpr std::uint32_t kNoCandidate = 0xFFFFFFFF;
 // Neighbours up to this many rows away have their terms grouped by row.
 constexpr int kGroupedRows = 7;
 constexpr int kCandidateSlots = (kRandomCandidates + 15) / 16 * 16; // whole batches for the wide scoring
@@ -321,13 +320,13 @@ private:
         std::fill(m_candidates + kRandomCandidates, m_candidates + kCandidateSlots, m_candidates[0]);
     }
 
-    // The source position that continues neighbour j's copy, if j was filled and it lies in the source area.
-    // Neighbour j must be known.
+    // The source position that continues neighbour j's copy, if j was filled and it lies in the source area,
+    // otherwise kNoSource. Neighbour j must be known.
     std::uint32_t CoherenceCandidate(int j) const
     {
         const std::uint32_t source = m_b.fillRecords[m_windowIndex[j]].source;
         if (source == kNoSource) {
-            return kNoCandidate;
+            return kNoSource;
         }
         const Point offset = m_offset[j];
         if (m_nearOnly) {
@@ -338,7 +337,7 @@ private:
         const int cy = static_cast<int>(source / m_job.paddedWidth) - kBorder - offset.y;
         if (static_cast<unsigned>(cx) >= static_cast<unsigned>(m_b.sourceWidth)
             || static_cast<unsigned>(cy) >= static_cast<unsigned>(m_b.sourceHeight)) {
-            return kNoCandidate;
+            return kNoSource;
         }
         return static_cast<std::uint32_t>((cy + kBorder) * m_job.paddedWidth + cx + kBorder);
     }
@@ -351,7 +350,7 @@ private:
                 continue;
             }
             const std::uint32_t c = CoherenceCandidate(j);
-            if (c != kNoCandidate) {
+            if (c != kNoSource) {
                 __builtin_prefetch(m_words + c);
                 __builtin_prefetch(m_words + c + m_patch.delta[1]);
             }
@@ -365,7 +364,7 @@ private:
         int triedCount = 0;
         for (int j = 0; j < m_patch.count && m_best.distance != 0; ++j) {
             const std::uint32_t c = CoherenceCandidate(j);
-            if (c == kNoCandidate || !(m_words[c] & kUsableBit)
+            if (c == kNoSource || !(m_words[c] & kUsableBit)
                 || std::find(tried, tried + triedCount, c) != tried + triedCount) {
                 continue;
             }
