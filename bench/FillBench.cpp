@@ -1,7 +1,7 @@
 // Fill engine benchmarks: preparation, and plain against fast engine in target pixels and candidates per second.
 #include "BenchImage.h"
 
-#include "fill/core/Avx2Kernel.h"
+#include "fill/core/fast/CpuPaths.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // The workspace: input buffers, the lists and tables every job prepares, and the choice of engine.
-#include "fill/core/FastEngine.h"
+#include "fill/core/fast/FastEngine.h"
 #include "fill/core/FillBuffers.h"
 #include "fill/core/Offsets.h"
 #include "fill/core/PlainEngine.h"

@@ -1,0 +1,34 @@
+// A fast-engine job's state shared by its workers: the padded source words, the usable positions, and per window
+// pixel its fill rank and its record.
+#pragma once
+
+#include "fill/core/FillBuffers.h"
+#include "fill/core/fast/UsableSources.h"
+
+#include <cstddef>
+
+namespace voska::fill {
+
+// Forbidden pixels around the source area, so that near neighbours need no bounds test.
+constexpr int kBorder = 32;
+
+struct FastJob {
+    FastJob(FillBuffers& buffers, const FillOptions& fillOptions);
+
+    FillBuffers& b;
+    const FillOptions& options;
+    int paddedWidth;
+    int paddedHeight;
+    UsableSources sources; // usable positions as padded indices, row-major
+    bool prefetch = false; // the source words miss the caches: candidates' words are requested ahead
+
+    std::size_t PaddedIndex(int sourceX, int sourceY) const
+    {
+        return static_cast<std::size_t>(sourceY + kBorder) * paddedWidth + sourceX + kBorder;
+    }
+};
+
+// Fills the source words, the usable positions, the fill ranks and the records from the buffers.
+void BuildFastJob(FastJob& job);
+
+} // namespace voska::fill
