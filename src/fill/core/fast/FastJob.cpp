@@ -1,6 +1,7 @@
 // The fast engine's per-job set-up.
 #include "fill/core/fast/FastJob.h"
 
+#include "fill/core/Offsets.h"
 #include "fill/core/fast/Kernel.h"
 
 #include <algorithm>
@@ -11,6 +12,23 @@ namespace {
 
 // Source words beyond this size miss the caches: fetching the candidates' words ahead then pays.
 constexpr std::size_t kLargeSourceBytes = std::size_t{8} << 20;
+// Past the nearest known pixel, how much farther a pixel's other known neighbours lie at most, nearly always.
+constexpr std::int64_t kNeighbourSpread = 6;
+
+// The squared length the offsets of most jobs need: every target lies within half the shorter side of the
+// targets' bounding box from a pixel outside it, which is known unless the window ends there; the other
+// neighbours lie a little farther. A pixel that needs more takes the whole list.
+std::int64_t LongestNeededOffset(const std::vector<Point>& targets)
+{
+    Point low = targets.front();
+    Point high = targets.front();
+    for (const Point& t : targets) {
+        low = {std::min(low.x, t.x), std::min(low.y, t.y)};
+        high = {std::max(high.x, t.x), std::max(high.y, t.y)};
+    }
+    const std::int64_t reach = std::min(high.x - low.x, high.y - low.y) / 2 + 1 + kNeighbourSpread;
+    return reach * reach;
+}
 
 // The source area's RGB bytes and usable flags as one word per position, inside a border of forbidden words.
 void BuildSourceWords(const FillBuffers& b, int paddedWidth, int paddedHeight, std::uint32_t* words)
@@ -61,9 +79,22 @@ FastJob::FastJob(FillBuffers& buffers, const FillOptions& fillOptions)
 {
 }
 
+const std::vector<Point>& FastJob::WholeOffsets() const
+{
+    std::call_once(m_wholeOffsetsBuilt, [this] {
+        BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), b.wholeOffsets,
+                        b.offsetLengths);
+    });
+    return b.wholeOffsets;
+}
+
 void BuildFastJob(FastJob& job)
 {
     FillBuffers& b = job.b;
+    const int reachX = std::min(b.sourceWidth, b.width);
+    const int reachY = std::min(b.sourceHeight, b.height);
+    BuildOffsetList(reachX, reachY, b.offsets, b.offsetLengths, LongestNeededOffset(b.targets));
+    job.offsetsComplete = b.offsets.size() == static_cast<std::size_t>(2 * reachX - 1) * (2 * reachY - 1);
     const std::size_t paddedWords = static_cast<std::size_t>(job.paddedWidth) * job.paddedHeight;
     b.sourceWords.Resize(paddedWords);
     BuildSourceWords(b, job.paddedWidth, job.paddedHeight, b.sourceWords.data());

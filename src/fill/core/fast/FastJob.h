@@ -6,6 +6,8 @@
 #include "fill/core/fast/UsableSources.h"
 
 #include <cstddef>
+#include <mutex>
+#include <vector>
 
 namespace voska::fill {
 
@@ -21,14 +23,23 @@ struct FastJob {
     int paddedHeight;
     UsableSources sources; // usable positions as padded indices, row-major
     bool prefetch = false; // the source words miss the caches: candidates' words are requested ahead
+    // The search offsets as far as the pixels will likely need them; b.offsets is the whole list when
+    // `offsetsComplete`, otherwise its start.
+    bool offsetsComplete = false;
+
+    // The whole offset list, built by the first pixel that finds too few known neighbours in b.offsets.
+    const std::vector<Point>& WholeOffsets() const;
 
     std::size_t PaddedIndex(int sourceX, int sourceY) const
     {
         return static_cast<std::size_t>(sourceY + kBorder) * paddedWidth + sourceX + kBorder;
     }
+
+private:
+    mutable std::once_flag m_wholeOffsetsBuilt;
 };
 
-// Fills the source words, the usable positions, the fill ranks and the records from the buffers.
+// Fills the offsets, the source words, the usable positions, the fill ranks and the records from the buffers.
 void BuildFastJob(FastJob& job);
 
 } // namespace voska::fill

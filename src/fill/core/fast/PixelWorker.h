@@ -82,8 +82,13 @@ private:
     // The up to 16 nearest pixels known when pixel k is filled: those not in the target or filled before it.
     void GatherNeighbours(std::int64_t k, Point target)
     {
-        const int n = Kernel::FindKnown(m_b.offsets.data(), m_b.offsets.size(), target, m_b.width, m_b.height,
-                                        m_b.fillRank.data(), k, m_windowIndex, m_offset);
+        int n = Kernel::FindKnown(m_b.offsets.data(), m_b.offsets.size(), target, m_b.width, m_b.height,
+                                  m_b.fillRank.data(), k, m_windowIndex, m_offset);
+        if (n < kMaxNeighbours && !m_job.offsetsComplete) {
+            const std::vector<Point>& whole = m_job.WholeOffsets();
+            n = Kernel::FindKnown(whole.data(), whole.size(), target, m_b.width, m_b.height, m_b.fillRank.data(), k,
+                                  m_windowIndex, m_offset);
+        }
         m_patch.count = n;
         OrderTermsByRow(n);
         int reach = 0;
