@@ -141,18 +141,16 @@ bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
     const int width = doc.CurrentImage()->GetWidth();
     const int height = doc.CurrentImage()->GetHeight();
     const ViewPlacement atOneToOne;
-    if (request.source) {
-        const ImageRect& s = *request.source;
-        doc.m_sourceTracker.m_rect = {s.X, s.Y, s.X + s.Width, s.Y + s.Height};
-    }
-    const bool fromTracker = request.source.has_value();
     if (request.kind == RegionRequest::Kind::Mask) {
         if (!LoadMaskFile(doc, request.maskPath, error)) {
             if (error->isEmpty())
                 *error = QStringLiteral("遮罩中没有标记任何像素");
             return false;
         }
-        BuildSourceArea(doc, atOneToOne, fromTracker);
+        if (request.source)
+            BuildSourceArea(doc, *request.source);
+        else
+            BuildSourceArea(doc, atOneToOne, false);
         return true;
     }
     std::vector<ImagePoint> points = request.polygon;
@@ -165,7 +163,9 @@ bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
         return false;
     }
     SetOutline(doc, points);
-    BuildSelectionMasks(doc, atOneToOne, fromTracker);
+    BuildSelectionMasks(doc, atOneToOne, false);
+    if (request.source)
+        BuildSourceArea(doc, *request.source);
     if (!MarkedPixels(doc)) {
         *error = QStringLiteral("区域不包含任何像素");
         return false;

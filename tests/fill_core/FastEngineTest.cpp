@@ -78,7 +78,7 @@ std::vector<CpuPath> RunnablePaths()
         if (AvailablePath(path) == path) {
             paths.push_back(path);
         } else {
-            std::cout << "[          ] path " << static_cast<int>(path) << " not on this processor, not tested\n";
+            std::cout << "[          ] path " << static_cast<int>(path) << " not available here, not tested\n";
         }
     }
     return paths;

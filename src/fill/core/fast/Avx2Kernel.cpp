@@ -26,8 +26,7 @@ BoundTable BuildBoundTable(const CostTable& cost)
 
 bool Avx2Kernel::BuildTables(const CostTable& cost, Tables& tables)
 {
-    tables.cost = cost;
-    tables.bound = BuildBoundTable(cost);
+    tables = BuildBoundTable(cost);
     return true;
 }
 
@@ -125,7 +124,7 @@ struct Block {
 VOSKA_AVX2 int Avx2Kernel::ScoreCandidates(const Tables& tables, const std::uint32_t* words, const Patch& patch,
                                            const std::uint32_t* candidates, int count, bool prefetch, Best& best)
 {
-    const Bounds bounds(tables.bound);
+    const Bounds bounds(tables);
     Block block;
     for (int start = 0; start < count;) {
         const int size = start == 0 && best.distance == kStartDistance ? kFirstBlock : kBlock;
@@ -162,7 +161,7 @@ VOSKA_AVX2 int Avx2Kernel::ScoreCandidates(const Tables& tables, const std::uint
             alive = kept;
         }
         for (int j = 0; j < alive; ++j) {
-            const std::int32_t distance = CutShortDistance(tables.cost, words, patch, block.source[j], best.distance);
+            const std::int32_t distance = CutShortDistance(words, patch, block.source[j], best.distance);
             if (distance < best.distance) {
                 best = Best{distance, block.source[j]};
                 if (distance == 0) {

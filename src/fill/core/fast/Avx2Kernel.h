@@ -22,10 +22,7 @@ BoundTable BuildBoundTable(const CostTable& cost);
 // The operations and contracts of ScalarKernel. The neighbour search and single distances stay scalar: AVX2
 // has nothing that makes them cheaper.
 struct Avx2Kernel {
-    struct Tables {
-        CostTable cost;
-        BoundTable bound;
-    };
+    using Tables = BoundTable;
 
     static bool BuildTables(const CostTable& cost, Tables& tables);
 
@@ -44,10 +41,10 @@ struct Avx2Kernel {
     static int ScoreCandidates(const Tables& tables, const std::uint32_t* words, const Patch& patch,
                                const std::uint32_t* candidates, int count, bool prefetch, Best& best);
 
-    static std::int32_t Distance(const Tables& tables, const std::uint32_t* words, const Patch& patch,
+    static std::int32_t Distance(const Tables&, const std::uint32_t* words, const Patch& patch,
                                  std::uint32_t candidate, std::int32_t limit)
     {
-        return CutShortDistance(tables.cost, words, patch, candidate, limit);
+        return CutShortDistance(words, patch, candidate, limit);
     }
 };
 

@@ -2,7 +2,6 @@
 #include "fill/core/fast/FastJob.h"
 
 #include "fill/core/Offsets.h"
-#include "fill/core/fast/Kernel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,6 +99,7 @@ void BuildFastJob(FastJob& job)
     BuildSourceWords(b, job.paddedWidth, job.paddedHeight, b.sourceWords.data());
     job.sources = BuildUsableSources(b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, job.paddedWidth, kBorder);
     BuildWindowRecords(b);
+    job.reversedCost = ReverseCostTable(b.cost);
     job.prefetch = paddedWords * sizeof(std::uint32_t) > kLargeSourceBytes;
 }
 

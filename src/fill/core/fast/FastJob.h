@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fill/core/FillBuffers.h"
+#include "fill/core/fast/Kernel.h"
 #include "fill/core/fast/UsableSources.h"
 
 #include <cstddef>
@@ -22,6 +23,7 @@ struct FastJob {
     int paddedWidth;
     int paddedHeight;
     UsableSources sources; // usable positions as padded indices, row-major
+    ReversedCostTable reversedCost; // the rows the neighbours' costs are read from
     bool prefetch = false; // the source words miss the caches: candidates' words are requested ahead
     // The search offsets as far as the pixels will likely need them; b.offsets is the whole list when
     // `offsetsComplete`, otherwise its start.

@@ -16,6 +16,7 @@
 #include "fill/core/FillBuffers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace voska::fill {
@@ -30,33 +31,53 @@ struct Patch {
     int count = 0;
     std::int32_t delta[kMaxNeighbours] = {};   // offset in the padded source words
     std::uint32_t colour[kMaxNeighbours] = {}; // the neighbour's three bytes, low byte first
+    // Per neighbour and channel, the cost against each source byte: a row of the reversed cost table.
+    const std::int32_t* costRow[kMaxNeighbours][3] = {};
 };
+
+// reversed[255 - a + b] = cost of a - b, so that the row of a neighbour byte a is indexed by the source byte b.
+using ReversedCostTable = std::array<std::int32_t, 512>;
+
+inline ReversedCostTable ReverseCostTable(const CostTable& cost)
+{
+    ReversedCostTable reversed;
+    for (int i = 0; i < 512; ++i) {
+        reversed[i] = cost[511 - i];
+    }
+    return reversed;
+}
+
+// Points each channel of term i at its row.
+inline void SetCostRows(const ReversedCostTable& reversed, int i, Patch& patch)
+{
+    for (int ch = 0; ch < 3; ++ch) {
+        patch.costRow[i][ch] = reversed.data() + 255 - ((patch.colour[i] >> (8 * ch)) & 255);
+    }
+}
 
 struct Best {
     std::int32_t distance = kStartDistance;
     std::uint32_t source = 0;
 };
 
-// The cost of a neighbour's colour against a source word: its three channels, or kUnusableCost when the word is
-// not usable. Without a branch, as usability follows no pattern the processor could guess.
-inline std::int32_t TermCost(const CostTable& cost, std::uint32_t colour, std::uint32_t word)
+// The cost of term i against a source word: its three channels, or kUnusableCost when the word is not usable.
+// Without a branch, as usability follows no pattern the processor could guess.
+inline std::int32_t TermCost(const Patch& patch, int i, std::uint32_t word)
 {
-    const std::int32_t* table = cost.data() + kCostTableOffset;
-    const std::int32_t channels = table[static_cast<int>(colour & 255) - static_cast<int>(word & 255)]
-        + table[static_cast<int>((colour >> 8) & 255) - static_cast<int>((word >> 8) & 255)]
-        + table[static_cast<int>((colour >> 16) & 255) - static_cast<int>((word >> 16) & 255)];
+    const std::int32_t* const* row = patch.costRow[i];
+    const std::int32_t channels = row[0][word & 255] + row[1][(word >> 8) & 255] + row[2][(word >> 16) & 255];
     const std::int32_t usable = -static_cast<std::int32_t>((word >> 24) & 1);
     return (channels & usable) | (kUnusableCost & ~usable);
 }
 
 // The distance of a candidate whose counterparts all lie inside the padded words, cut short once it reaches
 // `limit`. Entry 0 is the pixel itself: it adds nothing, and a candidate's own position is always usable.
-inline std::int32_t CutShortDistance(const CostTable& cost, const std::uint32_t* words, const Patch& patch,
-                                     std::uint32_t candidate, std::int32_t limit)
+inline std::int32_t CutShortDistance(const std::uint32_t* words, const Patch& patch, std::uint32_t candidate,
+                                     std::int32_t limit)
 {
     std::int32_t sum = 0;
     for (int i = 1; i < patch.count && sum < limit; ++i) {
-        sum += TermCost(cost, patch.colour[i], words[candidate + patch.delta[i]]);
+        sum += TermCost(patch, i, words[candidate + patch.delta[i]]);
     }
     return sum;
 }

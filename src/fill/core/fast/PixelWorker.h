@@ -40,6 +40,7 @@ public:
         // Entry 0 is the pixel itself: its colour is never used.
         for (int i = 1; i < m_patch.count; ++i) {
             m_patch.colour[i] = WaitUntilKnown(m_b.fillRecords[m_windowIndex[m_term[i]]]) & ~kKnownBit;
+            SetCostRows(m_job.reversedCost, i, m_patch);
         }
         PixelState& state = m_b.states[self];
         state.known = 1;
@@ -258,7 +259,7 @@ private:
                 && static_cast<unsigned>(py) < static_cast<unsigned>(m_b.sourceHeight)) {
                 w = m_words[m_job.PaddedIndex(px, py)];
             }
-            sum += TermCost(m_b.cost, m_patch.colour[i], w);
+            sum += TermCost(m_patch, i, w);
         }
         return sum;
     }

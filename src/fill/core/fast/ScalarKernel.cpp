@@ -8,12 +8,8 @@
 
 namespace voska::fill {
 
-bool ScalarKernel::BuildTables(const CostTable& cost, Tables& tables)
+bool ScalarKernel::BuildTables(const CostTable&, Tables&)
 {
-    tables.cost = cost;
-    for (int i = 0; i < 512; ++i) {
-        tables.reversedCost[i] = cost[511 - i];
-    }
     return true;
 }
 
@@ -58,16 +54,9 @@ void ScalarKernel::LookUpRuns(const UsableSources& sources, std::uint32_t* value
 
 // As in the vector kernels: each neighbour's term for a block's remaining candidates, keeping those below the
 // best at the block's start, then the survivors in order.
-int ScalarKernel::ScoreCandidates(const Tables& tables, const std::uint32_t* words, const Patch& patch,
+int ScalarKernel::ScoreCandidates(const Tables&, const std::uint32_t* words, const Patch& patch,
                                   const std::uint32_t* candidates, int count, bool /*prefetch*/, Best& best)
 {
-    // Each term's three cost rows, indexed by the source byte.
-    const std::int32_t* rows[kMaxNeighbours][3];
-    for (int i = 1; i < patch.count; ++i) {
-        for (int ch = 0; ch < 3; ++ch) {
-            rows[i][ch] = tables.reversedCost + 255 - ((patch.colour[i] >> (8 * ch)) & 255);
-        }
-    }
     std::uint32_t block[kCandidateSlots];
     std::int32_t blockSum[kCandidateSlots];
     for (int start = 0; start < count;) {
@@ -80,10 +69,7 @@ int ScalarKernel::ScoreCandidates(const Tables& tables, const std::uint32_t* wor
             int kept = 0;
             for (int j = 0; j < alive; ++j) {
                 const std::uint32_t c = block[j];
-                const std::uint32_t w = words[c + patch.delta[i]];
-                const std::int32_t channels = rows[i][0][w & 255] + rows[i][1][(w >> 8) & 255] + rows[i][2][(w >> 16) & 255];
-                const std::int32_t usable = -static_cast<std::int32_t>((w >> 24) & 1);
-                const std::int32_t sum = blockSum[j] + ((channels & usable) | (kUnusableCost & ~usable));
+                const std::int32_t sum = blockSum[j] + TermCost(patch, i, words[c + patch.delta[i]]);
                 block[kept] = c;
                 blockSum[kept] = sum;
                 kept += sum < limit;

@@ -11,10 +11,7 @@
 namespace voska::fill {
 
 struct ScalarKernel {
-    struct Tables {
-        CostTable cost;
-        std::int32_t reversedCost[512]; // reversedCost[255 - a + b] = cost of a - b
-    };
+    struct Tables {}; // the patch's cost rows are all it needs
 
     static bool BuildTables(const CostTable& cost, Tables& tables);
 
@@ -36,10 +33,10 @@ struct ScalarKernel {
                                const std::uint32_t* candidates, int count, bool prefetch, Best& best);
 
     // The distance of one candidate, every counterpart inside the words; may stop early once it reaches `limit`.
-    static std::int32_t Distance(const Tables& tables, const std::uint32_t* words, const Patch& patch,
+    static std::int32_t Distance(const Tables&, const std::uint32_t* words, const Patch& patch,
                                  std::uint32_t candidate, std::int32_t limit)
     {
-        return CutShortDistance(tables.cost, words, patch, candidate, limit);
+        return CutShortDistance(words, patch, candidate, limit);
     }
 };
 
