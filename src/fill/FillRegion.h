@@ -3,6 +3,8 @@
 
 #include "framework/Geometry.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 
@@ -53,6 +55,9 @@ struct FillJobInputs {
 
 FillJobInputs TakeFillJobInputs(const CVoskaDoc& doc);
 
+// Why a job over these inputs would end at once without filling a pixel; nothing when it has work to do.
+std::optional<FillJobOutcome> FindNothingToFill(const FillJobInputs& inputs);
+
 FillJobResult FillRegion(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier,
     const FillJobOptions& options = {});
 // Takes the inputs from the document itself, on the calling thread.
@@ -64,7 +69,7 @@ ImageRect FillWorkingWindow(const ImageRect& targetBounds, int imageWidth, int i
 // The worker thread's entry.
 int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier);
 
-// A short Chinese sentence for an outcome that filled nothing, for messages.
-const char* DescribeFillOutcome(FillJobOutcome outcome);
+// A short sentence for an outcome, for messages.
+QString DescribeFillOutcome(FillJobOutcome outcome);
 
 } // namespace voska

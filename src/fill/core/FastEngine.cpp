@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace voska::fill {
@@ -591,7 +592,12 @@ void RunFastEngine(FillBuffers& b, const FillOptions& options, FillResult& resul
     std::thread helper;
     if (options.threads >= 2) {
         helperWorker = std::make_unique<Worker>(job);
-        helper = std::thread([&] { FillPixels(queue, *helperWorker, false); });
+        try {
+            helper = std::thread([&] { FillPixels(queue, *helperWorker, false); });
+        } catch (const std::system_error&) {
+            // The system refused a thread: the job's own thread fills every pixel, to the same bytes.
+            helperWorker.reset();
+        }
     }
     try {
         FillPixels(queue, *worker, true);
