@@ -13,6 +13,7 @@
 #include "framework/CommandIds.h"
 #include "framework/CommandRouter.h"
 #include "framework/StringTable.h"
+#include "framework/UiServices.h"
 #include "framework/widgets/CommandActions.h"
 #include "view/VoskaView.h"
 
@@ -185,9 +186,16 @@ bool CMainFrame::event(QEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    // A running fill is stopped and its end handled first, so the question sees the document modified.
-    if (m_app.FillJob())
-        m_app.FillJob()->FinishBeforeClose();
+    // A running fill is stopped, with the user's consent, and its end handled before the save question, so that
+    // the question sees the document modified.
+    if (!m_doc.IsIdle()) {
+        if (!m_doc.Ui().AskYesCancel(LoadString(IDS_STOP_FILL_AND_CLOSE))) {
+            event->ignore();
+            return;
+        }
+        if (m_app.FillJob())
+            m_app.FillJob()->FinishBeforeClose();
+    }
     if (!m_doc.SaveModified()) {
         event->ignore();
         return;

@@ -39,14 +39,25 @@ CRibbonButton::CRibbonButton(CCommandActions& actions, unsigned id, const QStrin
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
-    connect(this, &QToolButton::clicked, this, [this] {
-        emit Triggered();
-        m_actions.Execute(m_id);
+    connect(this, &QToolButton::clicked, this, &CRibbonButton::Press);
+    // Accessibility's Toggle checks or unchecks the button without a click; it is a press all the same.
+    connect(this, &QToolButton::toggled, this, [this](bool checked) {
+        const QAction* action = m_actions.Action(m_id);
+        if (action && checked != action->isChecked()) {
+            Press();
+            SyncWithAction();
+        }
     });
     if (QAction* action = m_actions.Action(id))
         connect(action, &QAction::changed, this, &CRibbonButton::SyncWithAction);
     SyncWithAction();
     SetSize(Large);
+}
+
+void CRibbonButton::Press()
+{
+    emit Triggered();
+    m_actions.Execute(m_id);
 }
 
 void CRibbonButton::SyncWithAction()

@@ -36,6 +36,7 @@ protected:
     void nextCheckState() override {}
 
 private:
+    void Press();
     void SyncWithAction();
 
     CCommandActions& m_actions;

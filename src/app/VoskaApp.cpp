@@ -188,10 +188,12 @@ bool CVoskaApp::OnCmdMsg(unsigned id)
 bool CVoskaApp::OnUpdateCmdUI(unsigned id, CCmdUI& state)
 {
     switch (id) {
-    case ID_FILE_NEW:
     case ID_APP_EXIT:
     case ID_APP_ABOUT:
         state.Enable();
+        return true;
+    case ID_FILE_NEW:
+        state.Enable(m_doc->IsIdle());
         return true;
     case ID_FILE_MRU_FILE1:
     case ID_FILE_MRU_FILE2:

@@ -126,7 +126,7 @@ int Run(const Arguments& arguments)
     const FillJobResult result = FillRegion(doc, progress, options);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     if (result.outcome != FillJobOutcome::Filled) {
-        PrintError(QString::fromUtf8(DescribeFillOutcome(result.outcome)));
+        PrintError(DescribeFillOutcome(result.outcome));
         return Failure;
     }
     if (!doc.OnSaveDocument(arguments.output))

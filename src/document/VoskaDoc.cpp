@@ -193,6 +193,7 @@ bool CVoskaDoc::OnCmdMsg(unsigned id)
     case ID_TOOL_POLYGON:
         ClearOutline();
         m_tool = ToolOfCommand(id);
+        UpdateAllViews(); // the dropped outline and its tracker must not stay drawn
         return true;
     case ID_TOOL_SELECT:
     case ID_TOOL_MOVE:

@@ -63,7 +63,7 @@ public:
     void PushHistoryImage(std::unique_ptr<Bitmap> image);
 
     // True when no fill job holds the document, from Run until its end has been handled.
-    bool IsIdle() const;
+    bool IsIdle() const override;
 
     // Image files.
     bool OnOpenDocument(const QString& path) override;

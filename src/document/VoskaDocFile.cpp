@@ -44,6 +44,8 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
     Status status = Status::Ok;
     std::unique_ptr<Bitmap> decoded = Bitmap::FromFile(path, &status);
     if (!decoded) {
+        // The canvas shows the empty document behind the message, not the last picture.
+        UpdateAllViews();
         Ui().ShowError(LoadString(IDS_OPEN_IMAGE_FAILED));
         return false;
     }
@@ -61,6 +63,7 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
         && m_history[0]->LockBits(0, 0, width, height, ImageLockModeWrite, format, &to) == Status::Ok;
     if (!copied) {
         ResetImages();
+        UpdateAllViews();
         return false;
     }
     // Same size and format, so the strides match and each row is one block copy.

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <system_error>
 
 namespace voska {
 
@@ -68,8 +69,26 @@ bool CFillJob::OnUpdateCmdUI(unsigned, CCmdUI&)
 
 void CFillJob::OnRun()
 {
-    if (!PrepareFillSlot(m_doc))
+    FillJobInputs inputs = TakeFillJobInputs(m_doc);
+    // A job that would end at once must not push an unchanged copy over the redo steps.
+    if (const std::optional<FillJobOutcome> nothing = FindNothingToFill(inputs)) {
+        m_doc.Ui().ShowError(DescribeFillOutcome(*nothing));
         return;
+    }
+    std::unique_ptr<Bitmap> copy = CopyImageForFill(m_doc);
+    if (!copy)
+        return;
+    inputs.image = copy.get();
+    m_doc.m_stopRequested = false;
+    // The worker starts before the copy is pushed, so that a thread the system refuses costs no redo step. Until
+    // this handler returns, the worker's notifications wait in the queue.
+    try {
+        m_worker = std::thread([this, inputs] { FillThreadProc(m_doc, inputs, m_notifier); });
+    } catch (const std::system_error&) {
+        m_doc.Ui().ShowError(LoadString(IDS_FILL_NO_MEMORY));
+        return;
+    }
+    m_doc.PushHistoryImage(std::move(copy));
     m_doc.m_savedTool = m_doc.m_tool;
     m_doc.m_tool = ToolMove;
     m_doc.m_progressStep = 0;
@@ -77,8 +96,6 @@ void CFillJob::OnRun()
 
     m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_PREPARING));
     m_statusBar.SetProgress(ID_STATUS_FILL_BAR, 0, 100, 0);
-    m_doc.m_stopRequested = false;
-    m_worker = std::thread([this, inputs = TakeFillJobInputs(m_doc)] { FillThreadProc(m_doc, inputs, m_notifier); });
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 

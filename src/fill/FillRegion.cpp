@@ -7,6 +7,7 @@
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -27,6 +28,27 @@ bool CopyRect(Bitmap& bitmap, const ImageRect& r, QImage::Format format, int byt
     return true;
 }
 
+bool Fits(const ImageRect& r, const Bitmap& bitmap)
+{
+    return r.Width > 0 && r.Height > 0 && r.X >= 0 && r.Y >= 0 && std::int64_t(r.X) + r.Width <= bitmap.GetWidth()
+        && std::int64_t(r.Y) + r.Height <= bitmap.GetHeight();
+}
+
+// Whether any byte of the mask inside `r` differs from `value`.
+bool MaskHasOtherThan(Bitmap& mask, const ImageRect& r, std::uint8_t value)
+{
+    BitmapData data;
+    if (mask.LockBits(r.X, r.Y, r.Width, r.Height, ImageLockModeRead, PixelFormat8bppIndexed, &data) != Status::Ok)
+        return false;
+    bool found = false;
+    for (int y = 0; y < data.Height && !found; ++y) {
+        const uchar* row = data.Scan0 + y * data.Stride;
+        found = std::any_of(row, row + data.Width, [value](uchar byte) { return byte != value; });
+    }
+    mask.UnlockBits(&data);
+    return found;
+}
+
 FillJobOutcome FromCore(fill::FillOutcome outcome)
 {
     switch (outcome) {
@@ -44,14 +66,11 @@ FillJobOutcome FromCore(fill::FillOutcome outcome)
 
 FillJobResult RunJob(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier, const FillJobOptions& options)
 {
+    if (const std::optional<FillJobOutcome> nothing = FindNothingToFill(inputs))
+        return {*nothing};
     Bitmap* image = inputs.image;
-    if (!image || !inputs.targetMask || !inputs.sourceMask)
-        return {FillJobOutcome::NoImage};
     const ImageRect window = FillWorkingWindow(inputs.targetBounds, image->GetWidth(), image->GetHeight());
     const ImageRect source = inputs.sourceRect;
-    const bool inside = window.Width > 0 && window.Height > 0 && source.Width > 0 && source.Height > 0;
-    if (!inside)
-        return {FillJobOutcome::UnreadableArea};
 
     fill::FillWorkspace& workspace = fill::TheFillWorkspace();
     workspace.PrepareInputs(window.Width, window.Height, source.Width, source.Height);
@@ -89,7 +108,7 @@ FillJobInputs TakeFillJobInputs(const CVoskaDoc& doc)
         doc.m_targetBounds, doc.m_sourceRect};
 }
 
-bool PrepareFillSlot(CVoskaDoc& doc)
+std::unique_ptr<Bitmap> CopyImageForFill(CVoskaDoc& doc)
 {
     Bitmap* current = doc.CurrentImage();
     std::unique_ptr<Bitmap> copy;
@@ -97,12 +116,38 @@ bool PrepareFillSlot(CVoskaDoc& doc)
         copy = current->CloneArea(0, 0, current->GetWidth(), current->GetHeight(), current->GetPixelFormat());
     } catch (const std::bad_alloc&) {
     }
-    if (!copy) {
+    if (!copy)
         doc.Ui().ShowError(LoadString(IDS_FILL_NO_MEMORY));
+    return copy;
+}
+
+bool PrepareFillSlot(CVoskaDoc& doc)
+{
+    std::unique_ptr<Bitmap> copy = CopyImageForFill(doc);
+    if (!copy)
         return false;
-    }
     doc.PushHistoryImage(std::move(copy));
     return true;
+}
+
+std::optional<FillJobOutcome> FindNothingToFill(const FillJobInputs& inputs)
+{
+    Bitmap* image = inputs.image;
+    if (!image || !inputs.targetMask || !inputs.sourceMask)
+        return FillJobOutcome::NoImage;
+    // The target first: before the first outline is closed there is no source area either, and the empty
+    // selection is what the user should hear about.
+    const ImageRect window = FillWorkingWindow(inputs.targetBounds, image->GetWidth(), image->GetHeight());
+    if (!Fits(window, *image) || !Fits(window, *inputs.targetMask))
+        return FillJobOutcome::UnreadableArea;
+    if (!MaskHasOtherThan(*inputs.targetMask, window, 0))
+        return FillJobOutcome::EmptyTarget;
+    const ImageRect& source = inputs.sourceRect;
+    if (!Fits(source, *image) || !Fits(source, *inputs.sourceMask))
+        return FillJobOutcome::UnreadableArea;
+    if (!MaskHasOtherThan(*inputs.sourceMask, source, 255))
+        return FillJobOutcome::NoUsableSource;
+    return std::nullopt;
 }
 
 FillJobResult FillRegion(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOptions& options)
@@ -130,25 +175,25 @@ int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& no
     return 0;
 }
 
-const char* DescribeFillOutcome(FillJobOutcome outcome)
+QString DescribeFillOutcome(FillJobOutcome outcome)
 {
     switch (outcome) {
     case FillJobOutcome::Filled:
-        return "修复完成。";
+        return LoadString(IDS_FILL_FILLED);
     case FillJobOutcome::Stopped:
-        return "修复已停止。";
+        return LoadString(IDS_FILL_STOPPED);
     case FillJobOutcome::EmptyTarget:
-        return "选区内没有要修复的像素。";
+        return LoadString(IDS_FILL_EMPTY_TARGET);
     case FillJobOutcome::NoUsableSource:
-        return "源区域内没有可用的像素。";
+        return LoadString(IDS_FILL_NO_USABLE_SOURCE);
     case FillJobOutcome::NoImage:
-        return "没有图像或选区。";
+        return LoadString(IDS_FILL_NO_IMAGE);
     case FillJobOutcome::UnreadableArea:
-        return "选区或源区域不在图像内。";
+        return LoadString(IDS_FILL_UNREADABLE_AREA);
     case FillJobOutcome::OutOfMemory:
-        return "内存不足。";
+        return LoadString(IDS_FILL_OUT_OF_MEMORY);
     }
-    return "";
+    return {};
 }
 
 } // namespace voska

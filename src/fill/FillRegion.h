@@ -3,7 +3,10 @@
 
 #include "framework/Geometry.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace voska {
@@ -51,12 +54,16 @@ struct FillJobInputs {
     ImageRect sourceRect;
 };
 
-// Copies the current image into a new history slot, the one a fill writes into. When the copy cannot be made it
-// says so through the document's user interface and returns false with the history unchanged: pushing an empty
-// slot would make the picture vanish.
+// A copy of the current image for a fill to write into. When it cannot be made it says so through the document's
+// user interface and returns none: pushing an empty slot would make the picture vanish.
+std::unique_ptr<Bitmap> CopyImageForFill(CVoskaDoc& doc);
+// The copy pushed as the newest history slot; false with the history unchanged when it cannot be made.
 bool PrepareFillSlot(CVoskaDoc& doc);
 
 FillJobInputs TakeFillJobInputs(const CVoskaDoc& doc);
+
+// Why a job over these inputs would end at once without filling a pixel; nothing when it has work to do.
+std::optional<FillJobOutcome> FindNothingToFill(const FillJobInputs& inputs);
 
 FillJobResult FillRegion(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier,
     const FillJobOptions& options = {});
@@ -69,7 +76,7 @@ ImageRect FillWorkingWindow(const ImageRect& targetBounds, int imageWidth, int i
 // The worker thread's entry.
 int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier);
 
-// A short Chinese sentence for an outcome that filled nothing, for messages.
-const char* DescribeFillOutcome(FillJobOutcome outcome);
+// A short sentence for an outcome, for messages.
+QString DescribeFillOutcome(FillJobOutcome outcome);
 
 } // namespace voska

@@ -124,6 +124,7 @@ void Bitmap::CopyColorTable(const Bitmap& other)
 
 Status Bitmap::Save(const QString& path, const ImageCodecInfo& encoder, int quality, FileWriter& writer)
 {
+    std::lock_guard lock(m_pixelLock);
     const bool written = writer.Write(path, [&](QIODevice& device) {
         return EncodeImage(m_image, encoder.FormatID, quality, device);
     });

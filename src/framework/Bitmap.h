@@ -55,7 +55,7 @@ public:
     // Gives indexed formats the colour table of `other`.
     void CopyColorTable(const Bitmap& other);
 
-    // Writes the whole image with the encoder; `quality` -1 passes no parameter.
+    // Writes the whole image with the encoder, under the pixel lock; `quality` -1 passes no parameter.
     Status Save(const QString& path, const ImageCodecInfo& encoder, int quality, FileWriter& writer);
 
     // The last failing status, reset by reading it.

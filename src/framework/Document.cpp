@@ -58,6 +58,8 @@ bool CDocument::OnOpenDocument(const QString& path)
 
 bool CDocument::SaveModified()
 {
+    if (!IsIdle())
+        return false;
     if (!m_modified)
         return true;
     const QString name = m_pathName.isEmpty() ? m_title : QFileInfo(m_pathName).fileName();
@@ -79,6 +81,9 @@ bool CDocument::DoFileSave()
 
 bool CDocument::DoSave(const QString& path)
 {
+    // Never waits for the job: the window must stay responsive.
+    if (!IsIdle())
+        return false;
     QString target = path;
     if (target.isEmpty()) {
         target = m_ui.AskSavePath(m_pathName.isEmpty() ? m_title : m_pathName);

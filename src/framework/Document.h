@@ -23,6 +23,8 @@ public:
     const QString& GetTitle() const { return m_title; }
 
     bool IsModified() const { return m_modified; }
+    // False while a background job writes into the document: then nothing may save, open or replace it.
+    virtual bool IsIdle() const { return true; }
     void SetModifiedFlag(bool modified = true);
 
     // New untitled document: no path, not modified, title "无标题". The content stays.
@@ -31,11 +33,13 @@ public:
     virtual bool OnOpenDocument(const QString& path);
     virtual bool OnSaveDocument(const QString& path) = 0;
 
-    // Offers to save a modified document. False means the caller's action is cancelled.
+    // Offers to save a modified document. False means the caller's action is cancelled, as it always is while the
+    // document is not idle.
     bool SaveModified();
     // Save: writes to the path, or asks for one when there is none.
     bool DoFileSave();
-    // Save As (or Save without a path): asks for a path first when `path` is empty.
+    // Save As (or Save without a path): asks for a path first when `path` is empty. Fails at once, asking and
+    // writing nothing, while the document is not idle.
     bool DoSave(const QString& path);
     // The whole open of a file: save prompt, open, path and title. False when anything refused or failed.
     bool OpenDocumentFile(const QString& path);

@@ -80,6 +80,9 @@ CRect CRectTracker::GetTrueRect() const
 
 CRectTracker::TrackerHit CRectTracker::HitTest(int x, int y) const
 {
+    // Before any source area exists the rectangle is empty, yet its handles would still cover pixels.
+    if (NormalRect().IsRectEmpty())
+        return hitNothing;
     for (int h = hitTopLeft; h <= hitLeft; ++h) {
         const auto handle = TrackerHit(h);
         if (Contains(HandleRect(handle), x, y))

@@ -46,7 +46,8 @@ public:
     CRect HandleRect(TrackerHit handle) const;
     // The area the tracker covers: the rectangle with its border and any outside handles.
     CRect GetTrueRect() const;
-    // The handle under the point, else hitMiddle inside the rectangle, else hitNothing.
+    // The handle under the point, else hitMiddle inside the rectangle, else hitNothing; always hitNothing for an
+    // empty rectangle.
     TrackerHit HitTest(int x, int y) const;
     // The cursor for a hit; Qt::ArrowCursor for hitNothing.
     static Qt::CursorShape CursorForHit(TrackerHit hit);

@@ -98,6 +98,15 @@ const Entry kStrings[] = {
     {IDS_ABOUT_WEB_PAGE, "https://voska.dovlek.org"},
     {IDS_ABOUT_MAIL, "support@dovlek.org"},
     {IDS_OK, "确定"},
+    {IDS_FILL_FILLED, "修复完成。"},
+    {IDS_FILL_STOPPED, "修复已停止。"},
+    {IDS_FILL_EMPTY_TARGET, "选区内没有要修复的像素。"},
+    {IDS_FILL_NO_USABLE_SOURCE, "源区域内没有可用的像素。"},
+    {IDS_FILL_NO_IMAGE, "没有图像或选区。"},
+    {IDS_FILL_UNREADABLE_AREA, "选区或源区域不在图像内。"},
+    {IDS_FILL_OUT_OF_MEMORY, "内存不足。"},
+    {IDS_STOP_FILL_AND_CLOSE, "修复正在进行。要停止修复并关闭吗？"},
+    {IDS_IMAGE_FILES_FILTER, "图像文件"},
 };
 
 } // namespace

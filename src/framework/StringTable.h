@@ -28,6 +28,15 @@ enum StringId : unsigned {
     IDS_ABOUT_WEB_PAGE = 40019,     // the product's web page
     IDS_ABOUT_MAIL = 40020,         // the support address, without "mailto:"
     IDS_OK = 40021,                 // "确定"
+    IDS_FILL_FILLED = 40100,        // what a fill job came to, as the command-line tool and the window say it
+    IDS_FILL_STOPPED = 40101,
+    IDS_FILL_EMPTY_TARGET = 40102,
+    IDS_FILL_NO_USABLE_SOURCE = 40103,
+    IDS_FILL_NO_IMAGE = 40104,
+    IDS_FILL_UNREADABLE_AREA = 40105,
+    IDS_FILL_OUT_OF_MEMORY = 40106,
+    IDS_STOP_FILL_AND_CLOSE = 40107, // closing the window while a fill runs
+    IDS_IMAGE_FILES_FILTER = 40108,  // the open dialog's entry for every picture format that opens
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"

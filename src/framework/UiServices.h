@@ -15,6 +15,8 @@ public:
     virtual void ShowError(const QString& text) = 0;
     // "将更改保存到 %1 吗？" with Yes, No and Cancel.
     virtual SaveChangesAnswer AskSaveChanges(const QString& documentName) = 0;
+    // A question with 是 and 取消; true for 是. Where nobody can answer, the answer is 取消.
+    virtual bool AskYesCancel(const QString&) { return false; }
     // The open dialog; an empty string when cancelled.
     virtual QString AskOpenPath() = 0;
     // The save-as dialog starting at `suggestedPath`; an empty string when cancelled.

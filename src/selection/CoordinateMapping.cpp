@@ -1,6 +1,9 @@
 // Client and image coordinates; every conversion truncates toward zero in double precision.
 #include "selection/CoordinateMapping.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace voska {
 
 ClientSize ImageSizeInClient(float zoom, int width, int height)
@@ -33,6 +36,17 @@ CRect ImageRectToClient(const ViewPlacement& view, const ImageRect& rect)
     ImageToClient(view, rect.X, rect.Y, &client.left, &client.top);
     ImageToClient(view, double(rect.X) + rect.Width, double(rect.Y) + rect.Height, &client.right, &client.bottom);
     return client;
+}
+
+VisibleImagePart VisibleImage(const ViewPlacement& view, int imageWidth, int imageHeight, int clientWidth,
+    int clientHeight)
+{
+    const double z = view.zoom;
+    const int x0 = std::clamp(int(std::floor(view.scrollX / z)), 0, imageWidth);
+    const int y0 = std::clamp(int(std::floor(view.scrollY / z)), 0, imageHeight);
+    const int x1 = std::clamp(int(std::ceil((double(view.scrollX) + clientWidth) / z)), x0, imageWidth);
+    const int y1 = std::clamp(int(std::ceil((double(view.scrollY) + clientHeight) / z)), y0, imageHeight);
+    return {{x0, y0, x1 - x0, y1 - y0}, x0 * z - view.scrollX, y0 * z - view.scrollY, (x1 - x0) * z, (y1 - y0) * z};
 }
 
 } // namespace voska

@@ -26,4 +26,17 @@ int ClientLengthToImage(const ViewPlacement& view, int length);
 // The client rectangle that shows an image rectangle.
 CRect ImageRectToClient(const ViewPlacement& view, const ImageRect& rect);
 
+// The whole image pixels that show in a client area, and exactly where they land in it: the first pixel's
+// corner may lie left of or above the client area, since the scroll position need not divide by the zoom.
+struct VisibleImagePart {
+    ImageRect pixels;
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
+VisibleImagePart VisibleImage(const ViewPlacement& view, int imageWidth, int imageHeight, int clientWidth,
+    int clientHeight);
+
 } // namespace voska

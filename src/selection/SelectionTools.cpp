@@ -114,11 +114,15 @@ void CSelectionTools::OnLButtonDown(bool shift, int x, int y)
         } else if (Near(p, m_doc.m_outline[0])) {
             m_doc.SetOutlinePoint(count - 1, m_doc.m_outline[0].x, m_doc.m_outline[0].y);
             Release();
-        } else if (count < kMaxOutlinePoints) {
-            m_doc.SetOutlinePoint(count - 1, p.x, p.y);
-            m_doc.AppendOutlinePoint(p.x, p.y);
         } else {
-            m_host.Beep(); // the outline is full: only closing it is left
+            // Confined afresh at every corner: a dialog or another program may have set the pointer free.
+            Confine();
+            if (count < kMaxOutlinePoints) {
+                m_doc.SetOutlinePoint(count - 1, p.x, p.y);
+                m_doc.AppendOutlinePoint(p.x, p.y);
+            } else {
+                m_host.Beep(); // the outline is full: only closing it is left
+            }
         }
         m_host.Repaint();
         break;
@@ -226,6 +230,22 @@ void CSelectionTools::OnKeyDown(int key)
 void CSelectionTools::OnFocusLost()
 {
     EndModalGesture(true);
+}
+
+void CSelectionTools::OnConfinementLost()
+{
+    m_confinement.reset();
+    EndModalGesture(true);
+    m_gesture = Gesture::None;
+    m_dragIndex = 0;
+}
+
+void CSelectionTools::OnDocumentChanged()
+{
+    const int count = m_doc.m_outlineCount;
+    const bool polygonOpen = count > 1 && !IsOutlineClosed(m_doc);
+    if (m_confinement && m_gesture == Gesture::None && !polygonOpen)
+        Release();
 }
 
 bool CSelectionTools::EndModalGesture(bool cancelled)

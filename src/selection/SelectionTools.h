@@ -46,8 +46,14 @@ public:
     void OnLButtonUp(int x, int y);
     void OnRButtonDown();
     void OnKeyDown(int key);
-    // The window lost the focus or the application its activation: a tracker drag or rubber band is cancelled.
+    // The window lost the focus: a tracker drag or rubber band is cancelled.
     void OnFocusLost();
+    // The pointer was set free without the tools (the application lost its activation, a modal dialog opened):
+    // every gesture ends, cancelled, and no later point is clamped into the old rectangle. The next press
+    // confines the pointer again where a gesture needs it.
+    void OnConfinementLost();
+    // After any change of the document: a confinement that no gesture or open polygon needs any more ends.
+    void OnDocumentChanged();
 
     // The cursor over a client point, Shift held or not.
     Qt::CursorShape CursorAt(int x, int y, bool shift) const;

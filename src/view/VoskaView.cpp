@@ -27,7 +27,7 @@ CVoskaView::CVoskaView(QWidget* parent)
     viewport()->setAcceptDrops(true);
     m_confinement = new CPointerConfinement([this] {
         if (m_tools)
-            m_tools->OnFocusLost();
+            m_tools->OnConfinementLost();
     }, this);
 }
 
@@ -46,13 +46,16 @@ void CVoskaView::SetDocument(CVoskaDoc* doc)
 
 void CVoskaView::OnUpdate()
 {
+    if (m_tools)
+        m_tools->OnDocumentChanged();
+    // Without an image (a failed open) the scrollable area stays, but the canvas shows the empty document.
+    viewport()->update();
     const Bitmap* image = m_doc ? m_doc->CurrentImage() : nullptr;
     if (!image)
         return;
     const ClientSize size = ImageSizeInClient(m_doc->m_zoom, image->GetWidth(), image->GetHeight());
     m_totalSize = QSize(size.width, size.height);
     UpdateScrollBars();
-    viewport()->update();
 }
 
 ViewPlacement CVoskaView::Placement() const

@@ -121,18 +121,24 @@ void CVoskaView::focusOutEvent(QFocusEvent* event)
 
 void CVoskaView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!FirstLocalFile(event->mimeData()).isEmpty())
+    // Nothing is opened while a fill job holds the document, and the pointer says so.
+    if (m_doc && m_doc->IsIdle() && !FirstLocalFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void CVoskaView::dropEvent(QDropEvent* event)
 {
     const QString path = FirstLocalFile(event->mimeData());
-    // Nothing is opened while a fill job holds the document; the path is opened whole, however long.
-    if (path.isEmpty() || !m_doc || !m_doc->IsIdle())
+    if (path.isEmpty() || !m_doc || !m_doc->IsIdle()) {
+        event->ignore();
         return;
+    }
     event->acceptProposedAction();
-    emit FileDropped(path);
+    // Opened once the drop has returned, so that a question or an error box never holds up the file manager. The
+    // path is opened whole, however long.
+    QMetaObject::invokeMethod(this, [this, path] { emit FileDropped(path); }, Qt::QueuedConnection);
 }
 
 } // namespace voska

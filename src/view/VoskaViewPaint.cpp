@@ -51,25 +51,20 @@ void CVoskaView::paintEvent(QPaintEvent*)
     const int cw = viewport()->width();
     const int ch = viewport()->height();
     const ViewPlacement view = Placement();
-    const double z = view.zoom;
-    const int w = image->GetWidth();
-    const int h = image->GetHeight();
-
-    // Only the visible part of the image is scaled, whatever the image's size.
-    const ImagePoint src = ClientToImage(view, 0, 0);
-    const int srcW = cw > w * z ? w : int(w - (w * z - cw) / z);
-    const int srcH = ch > h * z ? h : int(h - (h * z - ch) / z);
-    const int dstW = w * z <= cw ? int(w * z) : cw;
-    const int dstH = h * z <= ch ? int(h * z) : ch;
+    // Only the visible part of the image is scaled, whatever the image's size, and every pixel lands where the
+    // coordinate mapping puts it, so that the outline's marks sit on the corners of their pixels.
+    const VisibleImagePart part = VisibleImage(view, image->GetWidth(), image->GetHeight(), cw, ch);
+    const ImageRect& src = part.pixels;
 
     QPainter painter(viewport());
     painter.fillRect(0, 0, cw, ch, Qt::white);
     // Reduced photos look noisy with nearest-pixel sampling; enlarged ones should show crisp pixels.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, z < 1.0);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, view.zoom < 1.0f);
     {
         // A running fill writes into this image.
         std::lock_guard lock(image->PixelLock());
-        painter.drawImage(QRectF(0, 0, dstW, dstH), image->Image(), QRectF(src.x, src.y, srcW, srcH));
+        painter.drawImage(QRectF(part.left, part.top, part.width, part.height), image->Image(),
+            QRectF(src.X, src.Y, src.Width, src.Height));
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 

@@ -2,11 +2,15 @@
 #include "AppFixture.h"
 #include "app/StatusBar.h"
 #include "framework/CommandIds.h"
+#include "framework/ImageCodecs.h"
+#include "framework/widgets/WidgetUiServices.h"
 #include "view/VoskaView.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QImageWriter>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -180,4 +184,38 @@ TEST_F(MainWindow, ControlsCarryAccessibleNamesAndStates)
     for (CRibbonPanel* panel : Frame()->RibbonBar()->Panels())
         for (CRibbonButton* button : panel->Buttons())
             EXPECT_FALSE(button->accessibleName().isEmpty()) << button->Id();
+}
+
+// The open dialog lists every picture format that opens, each on its own too, and all files; every extension it
+// offers really opens.
+TEST_F(MainWindow, OpenDialogOffersEveryFormatThatOpens)
+{
+    const QStringList filters = OpenFileFilters();
+    // The patterns the dialog matches are the last parenthesised group of an entry.
+    const auto patterns = [](const QString& filter) { return filter.section(QLatin1Char('('), -1).chopped(1).split(' '); };
+    ASSERT_GE(filters.size(), 3);
+    EXPECT_TRUE(filters.first().startsWith("图像文件 (*.jpg;*.jpeg;")) << filters.first().toStdString();
+    EXPECT_EQ(filters.last(), QString("所有文件 (*.*) (*)"));
+    for (const char* wanted : {"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif", "*.tif", "*.tiff", "*.webp"})
+        EXPECT_TRUE(patterns(filters.first()).contains(wanted)) << wanted;
+
+    QStringList each;
+    for (const QString& filter : filters.mid(1, filters.size() - 2)) {
+        each << patterns(filter);
+        const QString format = filter.section(QLatin1Char(' '), 0, 0).toLower();
+        for (const QString& pattern : patterns(filter)) {
+            const QString path = dir.filePath(QStringLiteral("picture") + pattern.mid(1));
+            const QImage picture = test::CoordinateImage(8, 6);
+            if (format == "gif") {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                ASSERT_TRUE(EncodeGif(picture, file));
+            } else {
+                ASSERT_TRUE(QImageWriter(path, format.toLatin1()).write(picture)) << path.toStdString();
+            }
+            Status status = Status::Ok;
+            EXPECT_NE(Bitmap::FromFile(path, &status), nullptr) << path.toStdString();
+        }
+    }
+    EXPECT_EQ(each, patterns(filters.first()));
 }

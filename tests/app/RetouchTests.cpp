@@ -6,6 +6,8 @@
 #include "selection/SelectionMasks.h"
 #include "view/VoskaView.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMimeData>
@@ -190,11 +192,12 @@ TEST_F(Retouch, EscapeDuringAJobClearsTheOutlineTheRightButtonDoesNot)
     ASSERT_TRUE(WaitForJobEnd());
 }
 
-TEST_F(Retouch, DroppedFilesOpenTheFirstAndNotDuringAJob)
+TEST_F(Retouch, DroppedFilesOpenTheFirstAfterTheDropAndNotDuringAJob)
 {
     ASSERT_TRUE(Start({Photo("photo.png")}));
     const QString first = Image("first.png", 30, 20);
     const QString second = Image("second.png", 40, 30);
+    // Whether the canvas took the drag and the drop.
     const auto drop = [&](const QStringList& paths) {
         QMimeData data;
         QList<QUrl> urls;
@@ -205,30 +208,112 @@ TEST_F(Retouch, DroppedFilesOpenTheFirstAndNotDuringAJob)
         QApplication::sendEvent(Canvas(), &enter);
         QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(Canvas(), &dropped);
+        return std::pair {enter.isAccepted(), dropped.isAccepted()};
     };
 
     Doc()->SetModifiedFlag();
     ui.saveAnswer = SaveChangesAnswer::No;
-    drop({first, second});
+    EXPECT_EQ(drop({first, second}), std::pair(true, true));
+    EXPECT_TRUE(ui.savePrompts.isEmpty()); // nothing asked while the file manager waits for the drop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Doc()->GetPathName() == first; }, 2000));
     EXPECT_EQ(ui.savePrompts.size(), 1);
-    EXPECT_EQ(Doc()->GetPathName(), first);
     EXPECT_EQ(Current().size(), QSize(30, 20));
 
     Doc()->m_jobActive = true;
-    drop({second});
+    EXPECT_EQ(drop({second}), std::pair(false, false));
+    QApplication::processEvents();
     EXPECT_EQ(Doc()->GetPathName(), first);
     Doc()->m_jobActive = false;
 }
 
-TEST_F(Retouch, ClosingDuringAJobStopsItAndAsksAboutTheResult)
+TEST_F(Retouch, ClosingDuringAJobAsksFirstThenStopsItAndAsksAboutTheResult)
 {
     StartBig();
     OutlineMostOfTheBigPhoto();
     ClickButton(ID_FILL_RUN);
+    ui.yesAnswer = false;
+    EXPECT_FALSE(Frame()->close());
+    EXPECT_EQ(ui.questions, QStringList {"修复正在进行。要停止修复并关闭吗？"});
+    EXPECT_TRUE(Doc()->m_jobActive); // carries on untouched
+    EXPECT_FALSE(Doc()->m_stopRequested);
+    EXPECT_TRUE(ui.savePrompts.isEmpty());
+
+    ui.yesAnswer = true;
     ui.saveAnswer = SaveChangesAnswer::Cancel;
     EXPECT_FALSE(Frame()->close());
     EXPECT_FALSE(Doc()->m_jobActive);
     EXPECT_EQ(ui.savePrompts, QStringList {"big.png"});
     EXPECT_EQ(Frame()->StatusBar()->Element(ID_STATUS_FILL_LABEL), nullptr);
     EXPECT_EQ(Doc()->m_historyPos, 1u);
+}
+
+TEST_F(Retouch, NothingSavesOpensOrReplacesTheDocumentDuringAJob)
+{
+    const QString path = Photo("photo.png");
+    ASSERT_TRUE(Start({path}));
+    Activate();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    Doc()->SetModifiedFlag();
+    Doc()->m_jobActive = true;
+    Frame()->Actions()->Refresh();
+    for (unsigned id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_MRU_FILE1, ID_FILE_SAVE, ID_FILE_SAVE_AS})
+        EXPECT_FALSE(Enabled(id)) << id;
+    QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(Frame(), Qt::Key_S, Qt::ControlModifier);
+
+    // Whatever reaches the save path itself fails at once, asking and writing nothing.
+    ui.savePath = dir.filePath("elsewhere.png");
+    EXPECT_FALSE(Doc()->DoFileSave());
+    EXPECT_FALSE(Doc()->DoSave(QString()));
+    EXPECT_FALSE(Doc()->SaveModified());
+    EXPECT_FALSE(Doc()->OpenDocumentFile(Image("other.png")));
+    EXPECT_TRUE(ui.savePrompts.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(ui.savePath));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->GetPathName(), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(Frame()->windowTitle(), QString("photo.png - Voska"));
+    Doc()->m_jobActive = false;
+}
+
+// After a change of document or outline, the canvas shows no stale picture, outline or tracker.
+TEST_F(Retouch, CanvasShowsTheTruthAfterToolCommandsAndAFailedOpen)
+{
+    ASSERT_TRUE(Start({Photo("photo.png")}));
+    const auto blackPixels = [this] {
+        const QImage painted = Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int black = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                black += painted.pixel(x, y) == qRgb(0, 0, 0);
+        return black;
+    };
+    for (unsigned id : {ID_TOOL_RECTANGLE, ID_TOOL_POLYGON}) {
+        Frame()->Actions()->Action(ID_TOOL_POLYGON)->trigger();
+        OutlineTheBlock();
+        ASSERT_GT(blackPixels(), 0);
+        Frame()->Actions()->Action(id)->trigger();
+        EXPECT_EQ(blackPixels(), 0) << id;
+    }
+
+    OutlineTheBlock();
+    const QString broken = dir.filePath("broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    EXPECT_FALSE(Doc()->OpenDocumentFile(broken));
+    EXPECT_EQ(ui.errors.size(), 1);
+    const QImage painted = Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = Canvas()->palette().color(QPalette::Base).rgb();
+    int stale = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            stale += painted.pixel(x, y) != background;
+    EXPECT_EQ(stale, 0);
+    EXPECT_EQ(Frame()->windowTitle(), QString("photo.png - Voska"));
 }

@@ -3,6 +3,8 @@
 #include "app/ApplicationMenu.h"
 #include "framework/CommandIds.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QMenu>
 
 using namespace voska;
@@ -111,4 +113,30 @@ TEST_F(Ribbon, CollapsedPanelDropsDownWorkingButtons)
     QTest::mouseClick(zoomIn, Qt::LeftButton);
     EXPECT_EQ(Doc()->m_zoom, 1.5f);
     EXPECT_FALSE(dropDown->isVisible());
+}
+
+// Screen readers and test drivers press buttons through accessibility; Toggle must not just flip the check mark.
+TEST_F(Ribbon, EveryWayOfPressingAToolButtonRunsItsCommand)
+{
+    ASSERT_TRUE(Start({Image("photo.png")}));
+    const struct {
+        unsigned id;
+        std::int32_t tool;
+    } tools[] = {{ID_TOOL_RECTANGLE, ToolRectangle}, {ID_TOOL_POLYGON, ToolPolygon}};
+    for (const QString& how : {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+        for (const auto& tool : tools) {
+            for (int twice = 0; twice < 2; ++twice) { // pressing the checked button keeps it checked
+                Doc()->AppendOutlinePoint(5, 5);
+                QAccessibleInterface* button = QAccessible::queryAccessibleInterface(Button(tool.id));
+                ASSERT_NE(button, nullptr);
+                ASSERT_NE(button->actionInterface(), nullptr);
+                button->actionInterface()->doAction(how);
+                // Press clicks after a short animation.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return Doc()->m_outlineCount == 0; }, 2000)) << how.toStdString();
+                EXPECT_EQ(Doc()->m_tool, tool.tool) << how.toStdString();
+                EXPECT_EQ(Button(ID_TOOL_RECTANGLE)->isChecked(), tool.id == ID_TOOL_RECTANGLE) << how.toStdString();
+                EXPECT_EQ(Button(ID_TOOL_POLYGON)->isChecked(), tool.id == ID_TOOL_POLYGON) << how.toStdString();
+            }
+        }
+    }
 }

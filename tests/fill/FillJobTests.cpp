@@ -6,6 +6,7 @@
 #include "framework/StatusElements.h"
 #include "selection/SelectionMasks.h"
 #include "RecordingUi.h"
+#include "RefuseThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -260,4 +261,75 @@ TEST(FillJobControl, EscapeRightAfterRunDoesNotReachTheJob)
     f.WaitForWorker();
     f.poster.DeliverPosted();
     EXPECT_NE(f.doc.CurrentImage()->Image(), f.original);
+}
+
+namespace {
+
+// A job that ran and was undone, so that a redo step exists that a needless push would discard.
+void RunAndUndo(JobFixture& f)
+{
+    f.RunToEnd();
+    f.doc.OnCmdMsg(ID_EDIT_UNDO);
+    f.doc.SetModifiedFlag(false);
+}
+
+// Nothing pushed, the redo step kept, nothing marked, no job started.
+::testing::AssertionResult NothingHappened(JobFixture& f)
+{
+    if (f.doc.m_historyPos != 0 || f.doc.m_historyEnd != 1 || !f.doc.m_history[1])
+        return ::testing::AssertionFailure() << "history " << f.doc.m_historyPos << ".." << f.doc.m_historyEnd;
+    if (f.doc.IsModified() || f.doc.m_jobActive || !f.statusBar.texts.empty() || f.doc.m_tool != ToolRectangle)
+        return ::testing::AssertionFailure() << "a job started";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(FillJobControl, RunWithNothingToFillSaysSoAndPushesNothing)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(JobFixture&);
+        const char* message; // as the command-line tool says it
+    };
+    const Case cases[] = {
+        {"first polygon click on a fresh picture",
+            [](JobFixture& f) {
+                const_cast<QImage&>(f.doc.m_targetMask->Image()).fill(0);
+                f.doc.ClearOutline(); // and no source area
+                f.doc.m_targetBounds = {};
+                f.doc.AppendOutlinePoint(20, 20);
+                f.doc.AppendOutlinePoint(21, 20);
+            },
+            "选区内没有要修复的像素。"},
+        {"every source forbidden", [](JobFixture& f) { const_cast<QImage&>(f.doc.m_sourceMask->Image()).fill(255); },
+            "源区域内没有可用的像素。"},
+        {"source partly outside", [](JobFixture& f) { f.doc.m_sourceRect = {100, 80, 80, 60}; },
+            "选区或源区域不在图像内。"},
+    };
+    for (const Case& c : cases) {
+        JobFixture f;
+        RunAndUndo(f);
+        c.prepare(f);
+        ASSERT_TRUE(f.Can(ID_FILL_RUN)) << c.name;
+        f.job.OnCmdMsg(ID_FILL_RUN);
+        EXPECT_EQ(f.ui.errors, QStringList {c.message}) << c.name;
+        EXPECT_TRUE(NothingHappened(f)) << c.name;
+    }
+}
+
+TEST(FillJobControl, WorkerThreadTheSystemRefusesCostsNothing)
+{
+    if (test::kThreadSanitizer)
+        GTEST_SKIP() << "no threads in forked children under ThreadSanitizer";
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            JobFixture f;
+            RunAndUndo(f);
+            test::RefuseNewThreads();
+            f.job.OnCmdMsg(ID_FILL_RUN);
+            std::_Exit(f.ui.errors == QStringList {"内存不足，无法开始修复。"} && NothingHappened(f) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -4,6 +4,7 @@
 #include "fill/core/FillCore.h"
 #include "selection/SelectionMasks.h"
 #include "RecordingUi.h"
+#include "RefuseThreads.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
@@ -161,11 +162,47 @@ TEST(FillJob, JobsThatEndAtOnceChangeNothing)
             const_cast<QImage&>(d.doc.m_sourceMask->Image()).fill(255);
         if (c.clearTarget)
             const_cast<QImage&>(d.doc.m_targetMask->Image()).fill(0);
+        EXPECT_EQ(FindNothingToFill(TakeFillJobInputs(d.doc)), c.outcome) << c.name;
         EXPECT_EQ(d.Fill().outcome, c.outcome) << c.name;
         EXPECT_EQ(d.notifier.progress, 0) << c.name;
         EXPECT_EQ(d.notifier.done, 1) << c.name;
         EXPECT_EQ(d.Result(), d.original) << c.name;
     }
+}
+
+TEST(FillJob, JobsWithWorkToDoAreNotMistakenForEmptyOnes)
+{
+    FillDoc d(Textured(200, 120, QImage::Format_RGB32));
+    d.SelectRectangle(80, 40, 110, 70);
+    EXPECT_EQ(FindNothingToFill(TakeFillJobInputs(d.doc)), std::nullopt);
+    // One target pixel and one allowed source pixel are enough.
+    QImage& target = const_cast<QImage&>(d.doc.m_targetMask->Image());
+    QImage& source = const_cast<QImage&>(d.doc.m_sourceMask->Image());
+    target.fill(0);
+    source.fill(255);
+    target.scanLine(70)[109] = 255;
+    source.scanLine(d.doc.m_sourceRect.Y)[d.doc.m_sourceRect.X] = 0;
+    EXPECT_EQ(FindNothingToFill(TakeFillJobInputs(d.doc)), std::nullopt);
+    EXPECT_EQ(d.Fill().outcome, FillJobOutcome::Filled);
+}
+
+TEST(FillJob, HelperThreadTheSystemRefusesGivesTheSameFill)
+{
+    if (test::kThreadSanitizer)
+        GTEST_SKIP() << "no threads in forked children under ThreadSanitizer";
+    FillDoc expected(Textured(200, 120, QImage::Format_RGB32));
+    expected.SelectRectangle(60, 30, 130, 90);
+    ASSERT_EQ(expected.Fill().outcome, FillJobOutcome::Filled);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            FillDoc d(Textured(200, 120, QImage::Format_RGB32));
+            d.SelectRectangle(60, 30, 130, 90);
+            test::RefuseNewThreads();
+            const bool same = d.Fill().outcome == FillJobOutcome::Filled && d.Result() == expected.Result();
+            std::_Exit(same ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FillJob, MissingImageStillPostsDone)

@@ -181,6 +181,19 @@ TEST(SelectionTools, ShiftDragMovesAndResizesTheTracker)
     EXPECT_EQ(f.doc.m_sourceRect, (ImageRect {70, 75, 50, 50}));
 }
 
+TEST(SelectionTools, ShiftDragBeforeAnySourceAreaIsARubberBand)
+{
+    ToolFixture f;
+    ASSERT_TRUE(f.doc.m_sourceTracker.m_rect.IsRectEmpty());
+    f.tools.OnLButtonDown(true, 3, 3); // where the empty tracker's top-left handle would be
+    EXPECT_EQ(f.tools.CurrentGesture(), CSelectionTools::Gesture::RubberBand);
+    EXPECT_EQ(f.tools.CursorAt(3, 3, true), Qt::ArrowCursor);
+    f.tools.OnMouseMove(true, 60, 60);
+    f.tools.OnLButtonUp(60, 60);
+    EXPECT_EQ(f.doc.m_sourceTracker.m_rect, CRect {});
+    EXPECT_EQ(f.doc.m_sourceRect, ImageRect {});
+}
+
 TEST(SelectionTools, TrackerDragThatEndsWhereItStartedOrIsCancelledChangesNothing)
 {
     ToolFixture f;
@@ -275,6 +288,43 @@ TEST(SelectionTools, ConfinedPointsAreClampedIntoTheVisibleImage)
     f.Click(100, 50);
     f.tools.OnMouseMove(false, 900, -40);
     EXPECT_EQ(f.Outline().back(), (ImagePoint {299, 0}));
+}
+
+// Back from another program (or a dialog), a press beside the image must not become a corner at its edge.
+TEST(SelectionTools, LostConfinementIsForgottenAndTheNextCornerConfinesAgain)
+{
+    ToolFixture f; // a 400 x 300 image in an 800 x 600 client area
+    f.Click(100, 50);
+    f.Click(200, 50);
+    ASSERT_TRUE(f.tools.IsConfined());
+    f.host.confined = false; // what the view's confinement did by itself
+    f.tools.OnConfinementLost();
+    EXPECT_FALSE(f.tools.IsConfined());
+    f.Click(600, 100);
+    EXPECT_EQ(f.Outline(), (P {{100, 50}, {200, 50}, {200, 50}}));
+    f.Click(150, 150);
+    EXPECT_EQ(f.Outline(), (P {{100, 50}, {200, 50}, {150, 150}, {150, 150}}));
+    EXPECT_TRUE(f.tools.IsConfined());
+    EXPECT_TRUE(f.host.confined);
+}
+
+TEST(SelectionTools, ConfinementEndsWithTheOpenPolygonItServes)
+{
+    ToolFixture f;
+    f.Click(100, 50);
+    f.tools.OnDocumentChanged();
+    EXPECT_TRUE(f.host.confined); // still drawing
+    f.doc.ClearOutline(); // a tool command, or another picture opened
+    f.tools.OnDocumentChanged();
+    EXPECT_FALSE(f.host.confined);
+    EXPECT_FALSE(f.tools.IsConfined());
+
+    f.doc.m_tool = ToolRectangle;
+    f.tools.OnLButtonDown(false, 100, 50);
+    f.tools.OnDocumentChanged();
+    EXPECT_TRUE(f.host.confined); // the rectangle is being dragged out
+    f.tools.OnLButtonUp(100, 50);
+    EXPECT_FALSE(f.host.confined);
 }
 
 TEST(SelectionTools, FullOutlineTakesNoMorePoints)

@@ -11,8 +11,10 @@ class RecordingUi : public UiServices {
 public:
     QStringList errors;
     QStringList savePrompts;
+    QStringList questions;
     QStringList launched;
     SaveChangesAnswer saveAnswer = SaveChangesAnswer::No;
+    bool yesAnswer = true;
     QString openPath;
     QString savePath;
     bool launchSucceeds = true;
@@ -22,6 +24,11 @@ public:
     {
         savePrompts << name;
         return saveAnswer;
+    }
+    bool AskYesCancel(const QString& question) override
+    {
+        questions << question;
+        return yesAnswer;
     }
     QString AskOpenPath() override { return openPath; }
     QString AskSavePath(const QString&) override { return savePath; }

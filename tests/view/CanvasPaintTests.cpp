@@ -82,6 +82,30 @@ TEST(CanvasPaint, ScrolledAtZoomTwoShowsExactlyTheVisiblePart)
     EXPECT_EQ(wrong, 0);
 }
 
+// Whatever the scroll position, every image pixel is painted where the coordinate mapping puts it, so that marks
+// and clicks meet the pixels they belong to.
+TEST(CanvasPaint, EnlargedPixelsSitWhereTheMappingPutsThemAtEveryScrollPosition)
+{
+    ViewFixture f(200, 150);
+    for (const float zoom : {1.0f, 2.0f, 4.0f, 8.0f, 16.0f}) {
+        f.Show(test::CoordinateImage(300, 200), zoom);
+        for (const QPoint scroll : {QPoint(0, 0), QPoint(10, 7), QPoint(37, 45), QPoint(61, 3)}) {
+            f.ScrollTo(scroll.x(), scroll.y());
+            const ViewPlacement view = f.view.Placement();
+            ASSERT_EQ(QPoint(view.scrollX, view.scrollY), scroll);
+            const QImage painted = f.Painted();
+            int wrong = 0;
+            for (int cy = 0; cy < 150; ++cy) {
+                for (int cx = 0; cx < 200; ++cx) {
+                    const ImagePoint p = ClientToImage(view, cx, cy);
+                    wrong += painted.pixel(cx, cy) != CoordinateColour(p.x, p.y);
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "zoom " << zoom << " scrolled to " << scroll.x() << "," << scroll.y();
+        }
+    }
+}
+
 TEST(CanvasPaint, OpenOutlineHasDashedSegmentsRedFirstMarkAndNoTracker)
 {
     ViewFixture f;

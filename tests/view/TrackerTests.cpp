@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace voska;
 using T = CRectTracker;
 
@@ -69,6 +71,17 @@ TEST(RectTracker, HitTestAndCursors)
         const CRectTracker tracker = Tracker({100, 100, 200, 200}, c.style);
         EXPECT_EQ(tracker.HitTest(c.x, c.y), c.hit) << c.x << "," << c.y << " style " << c.style;
         EXPECT_EQ(T::CursorForHit(tracker.HitTest(c.x, c.y)), c.cursor) << c.x << "," << c.y;
+    }
+}
+
+TEST(RectTracker, EmptyRectangleAnswersNoHitTest)
+{
+    for (const CRect rect : {CRect {0, 0, 0, 0}, CRect {100, 100, 100, 200}, CRect {100, 200, 200, 200}}) {
+        for (const unsigned style : {T::dottedLine | T::resizeInside, T::dottedLine | T::resizeOutside}) {
+            const CRectTracker tracker = Tracker(rect, style);
+            for (const auto& [x, y] : {std::pair {0, 0}, {3, 3}, {100, 100}, {96, 96}, {100, 150}})
+                EXPECT_EQ(tracker.HitTest(x, y), T::hitNothing) << x << "," << y << " style " << style;
+        }
     }
 }
 

@@ -39,19 +39,26 @@ void CPointerConfinement::Release()
     m_widget = nullptr;
 }
 
+void CPointerConfinement::Lose()
+{
+    Release();
+    if (m_onLost)
+        m_onLost();
+}
+
 bool CPointerConfinement::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::ApplicationStateChange:
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
-            Release();
-            if (m_onLost)
-                m_onLost();
-        }
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            Lose();
+        break;
+    case QEvent::WindowBlocked:
+        Lose();
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        if (watched->isWidgetType()) {
+        if (InConfinedWindow(watched)) {
             const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
             if (!m_globalRect.contains(global))
                 return true;
@@ -59,7 +66,7 @@ bool CPointerConfinement::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseMove:
         // Every widget of the window that sees the pointer outside puts it back.
-        if (m_canMovePointer && watched->isWidgetType()) {
+        if (m_canMovePointer && InConfinedWindow(watched)) {
             const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
             if (!m_globalRect.contains(global) && !m_globalRect.isEmpty())
                 QCursor::setPos(std::clamp(global.x(), m_globalRect.left(), m_globalRect.right()),
@@ -70,6 +77,11 @@ bool CPointerConfinement::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool CPointerConfinement::InConfinedWindow(QObject* watched) const
+{
+    return m_widget && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == m_widget->window();
 }
 
 } // namespace voska

@@ -10,13 +10,14 @@ class QWidget;
 
 namespace voska {
 
-// While confined, presses anywhere outside the rectangle are swallowed (so the rest of the window cannot be
-// reached), the pointer is moved back where the window system allows it, and the confinement ends by itself
-// when the application loses activation.
+// While confined, presses in the widget's window outside the rectangle are swallowed (so the rest of the window
+// cannot be reached), and the pointer is moved back where the window system allows it. The confinement ends by
+// itself when the application loses activation or a modal dialog opens, so that other programs and the
+// program's own dialogs stay usable.
 class CPointerConfinement : public QObject {
     Q_OBJECT
 public:
-    // `onLost` runs when the confinement ends because the application was deactivated.
+    // `onLost` runs when the confinement ended by itself.
     explicit CPointerConfinement(std::function<void()> onLost, QObject* parent = nullptr);
     ~CPointerConfinement() override;
 
@@ -29,6 +30,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Lose();
+    bool InConfinedWindow(QObject* watched) const;
+
     std::function<void()> m_onLost;
     QWidget* m_widget = nullptr;
     QRect m_globalRect;

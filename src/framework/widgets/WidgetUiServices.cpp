@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QProcess>
 
@@ -15,8 +16,8 @@ namespace {
 // How long the user interface waits for the launcher's answer.
 constexpr int kLaunchWaitMs = 3000;
 
-// The labels of the document string and "所有文件 (*.*)", with the patterns Qt really matches.
-QStringList FileFilters()
+// For saving: the labels of the document string and "所有文件 (*.*)", with the patterns Qt really matches.
+QStringList SaveFileFilters()
 {
     // Qt reads patterns from inside a label's parentheses, so the real ones are appended and hidden.
     QStringList patterns;
@@ -26,12 +27,50 @@ QStringList FileFilters()
         LoadString(IDS_ALL_FILES_FILTER) + QLatin1String(" (*)")};
 }
 
+// A label that shows `name (*.a;*.b)`, followed by the patterns Qt matches, which the dialog hides.
+QString Filter(const QString& name, const QStringList& extensions)
+{
+    QStringList patterns;
+    for (const QString& extension : extensions)
+        patterns << QLatin1String("*.") + extension;
+    return QStringLiteral("%1 (%2) (%3)").arg(name, patterns.join(QLatin1Char(';')), patterns.join(QLatin1Char(' ')));
+}
+
 QString DefaultSuffix()
 {
     return ResourceField(IDR_MAINFRAME, 4).section(QLatin1Char(';'), 0, 0).mid(1);
 }
 
 } // namespace
+
+QStringList OpenFileFilters()
+{
+    struct Format {
+        const char* name;
+        const char* reader; // Qt's name for the format
+        QStringList extensions;
+    };
+    const Format formats[] = {
+        {"JPEG", "jpeg", {"jpg", "jpeg", "jpe", "jfif"}},
+        {"PNG", "png", {"png"}},
+        {"BMP", "bmp", {"bmp"}},
+        {"GIF", "gif", {"gif"}},
+        {"TIFF", "tiff", {"tif", "tiff"}},
+        {"WebP", "webp", {"webp"}},
+    };
+    // Only what this installation decodes: TIFF and WebP come with an optional plug-in.
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    QStringList every;
+    QStringList single;
+    for (const Format& format : formats) {
+        if (!readable.contains(format.reader))
+            continue;
+        every << format.extensions;
+        single << Filter(QLatin1String(format.name), format.extensions);
+    }
+    return QStringList {Filter(LoadString(IDS_IMAGE_FILES_FILTER), every)} + single
+        + QStringList {LoadString(IDS_ALL_FILES_FILTER) + QLatin1String(" (*)")};
+}
 
 void CWidgetUiServices::ShowError(const QString& text)
 {
@@ -53,13 +92,20 @@ SaveChangesAnswer CWidgetUiServices::AskSaveChanges(const QString& documentName)
     }
 }
 
+bool CWidgetUiServices::AskYesCancel(const QString& question)
+{
+    return QMessageBox::question(QApplication::activeWindow(), LoadString(AFX_IDS_APP_TITLE), question,
+               QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
 QString CWidgetUiServices::AskOpenPath()
 {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilters(FileFilters());
+    dialog.setNameFilters(OpenFileFilters());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
@@ -71,7 +117,7 @@ QString CWidgetUiServices::AskSavePath(const QString& suggestedPath)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilters(FileFilters());
+    dialog.setNameFilters(SaveFileFilters());
     dialog.setDefaultSuffix(DefaultSuffix());
     dialog.selectFile(suggestedPath);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -5,11 +5,15 @@
 
 namespace voska {
 
+// The open dialog's entries: every picture format that opens, then each of them, then all files.
+QStringList OpenFileFilters();
+
 // Every dialog is modal over the application's active window.
 class CWidgetUiServices : public UiServices {
 public:
     void ShowError(const QString& text) override;
     SaveChangesAnswer AskSaveChanges(const QString& documentName) override;
+    bool AskYesCancel(const QString& question) override;
     QString AskOpenPath() override;
     QString AskSavePath(const QString& suggestedPath) override;
     bool Launch(const QString& target) override;

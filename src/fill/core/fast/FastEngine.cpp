@@ -14,6 +14,7 @@
 #endif
 
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace voska::fill {
@@ -41,7 +42,12 @@ bool FillWith(const FastJob& job, FillResult& result)
     std::thread helper;
     if (job.options.threads >= 2) {
         helperWorker = std::make_unique<PixelWorker<Kernel>>(job, tables);
-        helper = std::thread([&] { FillPixels(handOff, *helperWorker, false); });
+        try {
+            helper = std::thread([&] { FillPixels(handOff, *helperWorker, false); });
+        } catch (const std::system_error&) {
+            // The system refused a thread: the job's own thread fills every pixel, to the same bytes.
+            helperWorker.reset();
+        }
     }
     try {
         FillPixels(handOff, *worker, true);
