@@ -4,6 +4,7 @@
 #include "document/VoskaDoc.h"
 #include "framework/CommandIds.h"
 #include "framework/JobServices.h"
+#include "framework/OverrideCursor.h"
 #include "framework/StatusElements.h"
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
@@ -89,7 +90,8 @@ void CFillJob::OnRun()
     m_statusBar.SetProgress(ID_STATUS_FILL_BAR, 0, 100, 0);
     m_doc.m_stopRequested = false;
     m_worker = std::thread([this, inputs = TakeFillJobInputs(m_doc)] { FillThreadProc(m_doc, inputs, m_notifier); });
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The arrow stays with the busy sign: the program is usable, if only to stop the job.
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
 void CFillJob::OnStop()
@@ -111,7 +113,8 @@ void CFillJob::OnFillDone()
     // The worker posts done as its last act, so this join is immediate.
     if (m_worker.joinable())
         m_worker.join();
-    QGuiApplication::restoreOverrideCursor();
+    // Others, such as the help pointer, may have set a cursor since Run.
+    RemoveOverrideCursor(Qt::BusyCursor);
     m_doc.m_tool = m_doc.m_savedTool;
     m_statusBar.RemoveElement(ID_STATUS_FILL_BAR);
     m_statusBar.RemoveElement(ID_STATUS_FILL_LABEL);

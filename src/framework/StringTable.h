@@ -28,6 +28,9 @@ enum StringId : unsigned {
     IDS_ABOUT_WEB_PAGE = 40019,     // the product's web page
     IDS_ABOUT_MAIL = 40020,         // the support address, without "mailto:"
     IDS_OK = 40021,                 // "确定"
+    IDS_ZOOM_FIT = 40125,           // "适合窗口", the fit button's label
+    IDS_STATUS_ZOOM = 40126,        // the zoom factor in the status bar, "%1%"
+    IDS_STATUS_PICTURE_SIZE = 40127, // the picture's size in the status bar, "%1 × %2 像素"
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"
