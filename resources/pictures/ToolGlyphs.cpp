@@ -185,4 +185,33 @@ void DrawInformationSign(QPainter& p, int size)
     p.drawRoundedRect(QRectF(14.1 * s, 13.5 * s, 3.8 * s, 11.5 * s), 1.2 * s, 1.2 * s);
 }
 
+// A picture frame with an arrow from its middle out to each corner: the picture grows or shrinks to the frame.
+void DrawFitToWindow(QPainter& p, int size)
+{
+    const bool small = size <= 16;
+    const qreal s = size / 16.0;
+    const QRectF frame = small ? QRectF(1.5, 2.5, 13, 11) : QRectF(3, 5, 26, 22);
+    p.setPen(QPen(palette::Ink, small ? 1 : 1.5));
+    p.setBrush(small ? QBrush(palette::White) : QBrush(Vertical(5, 27, palette::White, palette::BluePale)));
+    p.drawRect(frame);
+
+    const QPointF centre = frame.center();
+    const qreal inset = small ? 2.0 : 3.5;
+    const qreal head = 2.6 * s;
+    for (const QPointF corner : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()}) {
+        // The tip stops short of the frame so the two never merge.
+        const QPointF tip(corner.x() + (corner.x() < centre.x() ? inset : -inset),
+            corner.y() + (corner.y() < centre.y() ? inset : -inset));
+        const qreal dx = tip.x() < centre.x() ? 1 : -1;
+        const qreal dy = tip.y() < centre.y() ? 1 : -1;
+        p.setPen(QPen(palette::Blue, small ? 1.2 : 2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(tip + QPointF(dx, dy) * head * 0.5, tip + QPointF(dx, dy) * head * 1.6);
+        QPolygonF arrowHead;
+        arrowHead << tip << tip + QPointF(dx * head, 0) << tip + QPointF(0, dy * head);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette::Blue);
+        p.drawPolygon(arrowHead);
+    }
+}
+
 } // namespace voska::pictures

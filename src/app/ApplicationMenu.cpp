@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
@@ -47,7 +48,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        if (underMouse() || isDown()) {
+        if (underMouse() || isDown() || hasFocus()) {
             painter.setPen(palette().color(QPalette::Highlight));
             painter.setBrush(palette().color(QPalette::Highlight).lighter(185));
             painter.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -111,8 +112,10 @@ CApplicationMenu::CApplicationMenu(CCommandActions& actions, const CRecentFileLi
     m_exit = exit;
     m_commands << exit;
 
-    for (CRibbonButton* button : m_commands)
+    for (CRibbonButton* button : m_commands) {
         connect(button, &CRibbonButton::Triggered, this, &QWidget::close);
+        button->setFocusPolicy(Qt::TabFocus);
+    }
     SetPalette(BlueRibbonPalette());
 }
 
@@ -151,6 +154,60 @@ void CApplicationMenu::RebuildRecent()
         m_recentColumn->insertWidget(1 + i, button);
         m_recentButtons << button;
     }
+}
+
+QList<QAbstractButton*> CApplicationMenu::KeyboardEntries() const
+{
+    QList<QAbstractButton*> entries;
+    for (int i = 0; i < 3; ++i)
+        entries << m_commands[i];
+    entries << m_recentButtons;
+    entries << m_commands.last();
+    // Qt gives no focus to a disabled entry, so the keyboard passes over it.
+    entries.removeIf([](const QAbstractButton* entry) { return !entry->isEnabled(); });
+    return entries;
+}
+
+void CApplicationMenu::MoveFocus(int step)
+{
+    const QList<QAbstractButton*> entries = KeyboardEntries();
+    if (entries.isEmpty())
+        return;
+    const int current = int(entries.indexOf(qobject_cast<QAbstractButton*>(focusWidget())));
+    // From no entry, down goes to the first and up to the last.
+    const int next = current < 0 ? (step > 0 ? 0 : int(entries.size()) - 1)
+                                 : (current + step + int(entries.size())) % int(entries.size());
+    entries[next]->setFocus(Qt::TabFocusReason);
+}
+
+void CApplicationMenu::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        MoveFocus(1);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        MoveFocus(-1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* entry = qobject_cast<QAbstractButton*>(focusWidget()); entry && KeyboardEntries().contains(entry))
+            entry->click();
+        return;
+    default:
+        break;
+    }
+    // The underlined letter, with or without Alt.
+    for (QAbstractButton* entry : KeyboardEntries()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(entry->text());
+        if (!mnemonic.isEmpty() && mnemonic[0].key() == Qt::Key(event->key())) {
+            entry->click();
+            return;
+        }
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void CApplicationMenu::paintEvent(QPaintEvent*)

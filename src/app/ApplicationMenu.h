@@ -29,9 +29,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Arrows move between the entries, Enter runs the one with the focus, an underlined letter runs its entry.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void RebuildRecent();
+    // The entries the keyboard reaches, top to bottom: the commands, the recent documents, Exit.
+    QList<QAbstractButton*> KeyboardEntries() const;
+    void MoveFocus(int step);
 
     CCommandActions& m_actions;
     const CRecentFileList& m_recent;

@@ -28,6 +28,7 @@ QList<CommandBinding> CommandTable()
         {ID_ZOOM_OUT, {}},
         {ID_ZOOM_ACTUAL, {}},
         {ID_ZOOM_IN, {}},
+        {ID_ZOOM_FIT, {K(Qt::CTRL | Qt::Key_9)}},
         {ID_TOOL_RECTANGLE, {}, true},
         {ID_TOOL_POLYGON, {}, true},
         {ID_TOOL_ELLIPSE, {}},

@@ -1,6 +1,8 @@
 // The help file's path and the context-help pointer.
 #include "app/ContextHelp.h"
 
+#include "framework/OverrideCursor.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -37,7 +39,8 @@ void CContextHelpMode::Finish()
 {
     m_state = Idle;
     qApp->removeEventFilter(this);
-    QGuiApplication::restoreOverrideCursor();
+    // A fill job may have set or taken back its own cursor meanwhile.
+    RemoveOverrideCursor(Qt::WhatsThisCursor);
 }
 
 bool CContextHelpMode::eventFilter(QObject*, QEvent* event)

@@ -57,7 +57,10 @@ bool CMainFrame::OnCreate()
     connect(&m_doc, &CDocument::TitleChanged, this, &CMainFrame::UpdateCaption);
     connect(&m_doc, &CDocument::ViewsUpdate, m_actions, &CCommandActions::Refresh);
     connect(&m_doc, &CDocument::TitleChanged, m_actions, &CCommandActions::Refresh);
+    connect(&m_doc, &CDocument::ViewsUpdate, this, &CMainFrame::UpdatePictureInfo);
+    connect(&m_doc, &CVoskaDoc::ImagesReplaced, this, &CMainFrame::UpdatePictureInfo);
     UpdateCaption();
+    UpdatePictureInfo();
     return true;
 }
 
@@ -121,6 +124,12 @@ void CMainFrame::UpdateCaption()
     QString title = m_doc.GetTitle();
     title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
     setWindowTitle(title + QLatin1String(" - ") + LoadString(AFX_IDS_APP_TITLE));
+}
+
+void CMainFrame::UpdatePictureInfo()
+{
+    const Bitmap* image = m_doc.CurrentImage();
+    m_statusBar->ShowPicture(m_doc.m_zoom, image ? image->GetWidth() : 0, image ? image->GetHeight() : 0);
 }
 
 bool CMainFrame::OnCmdMsg(unsigned id)

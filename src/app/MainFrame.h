@@ -61,6 +61,8 @@ protected:
 
 private:
     void UpdateCaption();
+    // The zoom and the picture's size in the status bar.
+    void UpdatePictureInfo();
 
     CVoskaApp& m_app;
     CVoskaDoc& m_doc;

@@ -15,6 +15,33 @@ CVoskaStatusBar::CVoskaStatusBar(QWidget* parent)
     setSizeGripEnabled(true);
     // Tall enough for the progress bar, so the canvas does not jump when a job starts.
     setMinimumHeight(26);
+    m_zoom = new QLabel(this);
+    m_pictureSize = new QLabel(this);
+    for (QLabel* label : {m_zoom, m_pictureSize}) {
+        label->setContentsMargins(6, 0, 6, 0);
+        addPermanentWidget(label);
+    }
+}
+
+void CVoskaStatusBar::ShowPicture(float zoom, int width, int height)
+{
+    const bool shown = width > 0;
+    // 12.5 %, 100 %, 1600 %: no needless decimals.
+    const QString percent = QString::number(double(zoom) * 100.0, 'g', 4);
+    m_zoom->setText(shown ? LoadString(IDS_STATUS_ZOOM).arg(percent) : QString());
+    m_pictureSize->setText(shown ? LoadString(IDS_STATUS_PICTURE_SIZE).arg(width).arg(height) : QString());
+    m_zoom->setVisible(shown);
+    m_pictureSize->setVisible(shown);
+}
+
+QString CVoskaStatusBar::ZoomText() const
+{
+    return m_zoom->text();
+}
+
+QString CVoskaStatusBar::PictureSizeText() const
+{
+    return m_pictureSize->text();
 }
 
 void CVoskaStatusBar::SetLabel(unsigned id, const QString& text)
@@ -38,7 +65,7 @@ void CVoskaStatusBar::SetProgress(unsigned id, int minimum, int maximum, int val
         bar = new QProgressBar(this);
         bar->setFixedSize(500, 22);
         bar->setAccessibleName(LoadString(IDS_FILL_PROGRESS_NAME));
-        bar->setTextVisible(false);
+        bar->setFormat(QStringLiteral("%p%"));
         addWidget(bar);
         m_elements.insert(id, bar);
     }

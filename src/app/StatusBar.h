@@ -1,4 +1,4 @@
-// The status bar: an empty strip that holds a running fill job's label and progress bar.
+// The status bar: a running fill job's label and progress bar on the left, the zoom and picture size on the right.
 #pragma once
 
 #include "framework/StatusElements.h"
@@ -23,8 +23,15 @@ public:
     // The element with an id, or null.
     QWidget* Element(unsigned id) const { return m_elements.value(id); }
 
+    // Shows the zoom factor and the picture's size at the right; `width` 0 shows nothing there.
+    void ShowPicture(float zoom, int width, int height);
+    QString ZoomText() const;
+    QString PictureSizeText() const;
+
 private:
     QHash<unsigned, QWidget*> m_elements;
+    QLabel* m_zoom = nullptr;
+    QLabel* m_pictureSize = nullptr;
 };
 
 } // namespace voska

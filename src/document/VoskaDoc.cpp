@@ -46,6 +46,14 @@ Bitmap* CVoskaDoc::CurrentImage() const
     return m_history[m_historyPos % kHistorySize].get();
 }
 
+Bitmap* CVoskaDoc::ImageBeforeCurrent() const
+{
+    // Eight steps back lies the slot the newest push reused.
+    if (m_historyPos == 0 || m_historyEnd - m_historyPos == kHistorySize - 1)
+        return nullptr;
+    return m_history[(m_historyPos - 1) % kHistorySize].get();
+}
+
 void CVoskaDoc::PushHistoryImage(std::unique_ptr<Bitmap> image)
 {
     ++m_historyPos;
@@ -95,6 +103,17 @@ void CVoskaDoc::OnZoomOut()
     UpdateAllViews();
 }
 
+float LargestFittingZoom(int imageWidth, int imageHeight, int areaWidth, int areaHeight)
+{
+    constexpr float kLadder[] = {16.0f, 8.0f, 4.0f, 2.0f, 1.5f, 1.0f, 0.75f, 0.5f, 0.25f, 0.125f};
+    for (const float zoom : kLadder) {
+        // Measured like the scrollable area, in whole screen pixels.
+        if (int(imageWidth * double(zoom)) <= areaWidth && int(imageHeight * double(zoom)) <= areaHeight)
+            return zoom;
+    }
+    return 0.125f;
+}
+
 void CVoskaDoc::OnZoomActual()
 {
     m_zoom = 1.0f;
@@ -115,9 +134,7 @@ void CVoskaDoc::OnEditRedo()
 
 void CVoskaDoc::OnUpdateEditUndo(CCmdUI& state) const
 {
-    // Also refuse a step back onto a slot that a push emptied.
-    state.Enable(CurrentImage() && IsIdle() && m_historyPos != 0 && m_historyEnd - m_historyPos != 7
-        && m_history[(m_historyPos - 1) % kHistorySize]);
+    state.Enable(CurrentImage() && IsIdle() && ImageBeforeCurrent());
 }
 
 void CVoskaDoc::OnUpdateEditRedo(CCmdUI& state) const

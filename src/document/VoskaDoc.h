@@ -28,6 +28,10 @@ struct EncoderMatch {
 
 EncoderMatch FindEncoderForExtension(const QString& extension);
 
+// The largest zoom of the ladder from 0.125 to 16 at which a picture of `imageWidth` x `imageHeight` fits an area
+// of `areaWidth` x `areaHeight` screen pixels; 0.125 when even that is too large.
+float LargestFittingZoom(int imageWidth, int imageHeight, int areaWidth, int areaHeight);
+
 class CVoskaDoc : public CDocument {
     Q_OBJECT
 public:
@@ -60,6 +64,9 @@ public:
 
     // History.
     Bitmap* CurrentImage() const;
+    // The picture one step back in the history, the one before the fill that made the current one; null when
+    // there is none to go back to.
+    Bitmap* ImageBeforeCurrent() const;
     void PushHistoryImage(std::unique_ptr<Bitmap> image);
 
     // True when no fill job holds the document, from Run until its end has been handled.
@@ -88,6 +95,10 @@ public:
     void OnUpdateZoomActual(CCmdUI& state) const;
     void OnUpdateRun(CCmdUI& state) const;
     void OnUpdateStop(CCmdUI& state) const;
+
+signals:
+    // The history was emptied to take another picture: views start again at its top-left corner.
+    void ImagesReplaced();
 
 private:
     void ResetImages();

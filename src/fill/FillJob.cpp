@@ -4,6 +4,7 @@
 #include "document/VoskaDoc.h"
 #include "framework/CommandIds.h"
 #include "framework/JobServices.h"
+#include "framework/OverrideCursor.h"
 #include "framework/StatusElements.h"
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
@@ -96,7 +97,8 @@ void CFillJob::OnRun()
 
     m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_PREPARING));
     m_statusBar.SetProgress(ID_STATUS_FILL_BAR, 0, 100, 0);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The arrow stays with the busy sign: the program is usable, if only to stop the job.
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
 void CFillJob::OnStop()
@@ -118,7 +120,8 @@ void CFillJob::OnFillDone()
     // The worker posts done as its last act, so this join is immediate.
     if (m_worker.joinable())
         m_worker.join();
-    QGuiApplication::restoreOverrideCursor();
+    // Others, such as the help pointer, may have set a cursor since Run.
+    RemoveOverrideCursor(Qt::BusyCursor);
     m_doc.m_tool = m_doc.m_savedTool;
     m_statusBar.RemoveElement(ID_STATUS_FILL_BAR);
     m_statusBar.RemoveElement(ID_STATUS_FILL_LABEL);

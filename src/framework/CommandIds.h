@@ -35,6 +35,7 @@ enum CommandId : unsigned {
     ID_ZOOM_ACTUAL = 32784,
     ID_TOOL_MOVE = 32788,
     ID_HELP_VIDEO = 32790,
+    ID_ZOOM_FIT = 33020, // the largest zoom at which the whole picture fits the canvas
 
     ID_VIEW_STATUS_BAR = 59393,
     ID_VIEW_CAPTION_BAR = 221,

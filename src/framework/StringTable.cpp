@@ -59,6 +59,7 @@ const Entry kStrings[] = {
     {32782, "缩小"},
     {32784, "正常查看"},
     {32781, "放大"},
+    {33020, "缩放到整幅图片正好显示在窗口中的最大比例\n适合窗口"},
     {32771, "选择矩形选择工具\n矩形工具"},
     {32772, "选择多边形选择工具\n多边形工具"},
     {32773, "选择椭圆选择工具\n椭圆工具"},
@@ -107,6 +108,9 @@ const Entry kStrings[] = {
     {IDS_FILL_OUT_OF_MEMORY, "内存不足。"},
     {IDS_STOP_FILL_AND_CLOSE, "修复正在进行。要停止修复并关闭吗？"},
     {IDS_IMAGE_FILES_FILTER, "图像文件"},
+    {IDS_ZOOM_FIT, "适合窗口"},
+    {IDS_STATUS_ZOOM, "%1%"},
+    {IDS_STATUS_PICTURE_SIZE, "%1 × %2 像素"},
 };
 
 } // namespace

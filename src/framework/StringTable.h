@@ -37,6 +37,9 @@ enum StringId : unsigned {
     IDS_FILL_OUT_OF_MEMORY = 40106,
     IDS_STOP_FILL_AND_CLOSE = 40107, // closing the window while a fill runs
     IDS_IMAGE_FILES_FILTER = 40108,  // the open dialog's entry for every picture format that opens
+    IDS_ZOOM_FIT = 40125,           // "适合窗口", the fit button's label
+    IDS_STATUS_ZOOM = 40126,        // the zoom factor in the status bar, "%1%"
+    IDS_STATUS_PICTURE_SIZE = 40127, // the picture's size in the status bar, "%1 × %2 像素"
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"

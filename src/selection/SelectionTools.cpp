@@ -217,6 +217,14 @@ void CSelectionTools::OnRButtonDown()
 
 void CSelectionTools::OnKeyDown(int key)
 {
+    if (key == Qt::Key_Backspace) {
+        RemoveLastCorner();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        ClosePolygon();
+        return;
+    }
     if (key != kEscape)
         return;
     if (EndModalGesture(true))
@@ -225,6 +233,48 @@ void CSelectionTools::OnKeyDown(int key)
         Release();
     // Also while a job runs: the job keeps what it read at its start.
     ClearOutlineAndRepaint();
+}
+
+bool CSelectionTools::PolygonOpen() const
+{
+    return m_gesture == Gesture::None && m_doc.CurrentImage() && m_doc.IsIdle() && m_doc.m_tool == ToolPolygon
+        && m_doc.m_outlineCount > 1 && !IsOutlineClosed(m_doc);
+}
+
+void CSelectionTools::RemoveLastCorner()
+{
+    if (!PolygonOpen())
+        return;
+    const int count = m_doc.m_outlineCount;
+    if (count == 2) {
+        // Only the first corner and the rubber point: nothing is left to draw from.
+        Release();
+        ClearOutlineAndRepaint();
+        return;
+    }
+    // The rubber point, where the mouse is, takes the place of the corner before it.
+    const ImagePoint rubber = m_doc.m_outline[size_t(count - 1)];
+    m_doc.SetOutlinePoint(count - 2, rubber.x, rubber.y);
+    m_doc.m_outlineCount = count - 1;
+    m_host.Repaint();
+}
+
+void CSelectionTools::ClosePolygon()
+{
+    if (!PolygonOpen())
+        return;
+    // The corners are the points before the rubber point.
+    if (m_doc.m_outlineCount - 1 < 3) {
+        m_host.Beep();
+        return;
+    }
+    // As the closing click and its release: the rubber point becomes the copy of the first point.
+    const ImagePoint first = m_doc.m_outline[0];
+    m_doc.SetOutlinePoint(m_doc.m_outlineCount - 1, first.x, first.y);
+    Release();
+    m_host.Repaint();
+    BuildSelectionMasks(m_doc, m_host.Placement(), false);
+    m_doc.UpdateAllViews();
 }
 
 void CSelectionTools::OnFocusLost()
@@ -317,7 +367,8 @@ Qt::CursorShape CSelectionTools::CursorAt(int x, int y, bool shift) const
     }
     if (!m_doc.CurrentImage() || !m_doc.IsIdle() || !InsideImage(x, y))
         return cursor;
-    if (m_doc.m_tool != ToolPolygon)
+    // The polygon tool keeps the tracker's cursors under Shift; the other tools draw over them, as before.
+    if (m_doc.m_tool != ToolPolygon || cursor == Qt::ArrowCursor)
         cursor = Qt::CrossCursor;
     if (VertexNear(ClientToImage(m_host.Placement(), x, y)) != 0)
         cursor = Qt::SizeAllCursor;

@@ -45,6 +45,7 @@ public:
     void OnMouseMove(bool leftButton, int x, int y);
     void OnLButtonUp(int x, int y);
     void OnRButtonDown();
+    // Escape clears the outline; on an open polygon Backspace removes the last corner and Enter closes it.
     void OnKeyDown(int key);
     // The window lost the focus: a tracker drag or rubber band is cancelled.
     void OnFocusLost();
@@ -79,6 +80,10 @@ private:
     void EndTrackerDrag(bool cancelled);
     void EndRubberBand(bool cancelled);
     void ClearOutlineAndRepaint();
+    // A polygon being drawn, the tools free to edit it.
+    bool PolygonOpen() const;
+    void RemoveLastCorner();
+    void ClosePolygon();
 
     CVoskaDoc& m_doc;
     ToolHost& m_host;

@@ -1,15 +1,12 @@
-// The canvas's creation, scroll sizes and wheel.
+// The canvas's creation and its following the document.
 #include "view/VoskaView.h"
 
 #include "document/VoskaDoc.h"
 #include "framework/StringTable.h"
 #include "framework/widgets/PointerConfinement.h"
 
-#include <QApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
-#include <QWheelEvent>
-
-#include <algorithm>
 
 namespace voska {
 
@@ -29,6 +26,8 @@ CVoskaView::CVoskaView(QWidget* parent)
         if (m_tools)
             m_tools->OnConfinementLost();
     }, this);
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int action) { OnScrollBarAction(bar, action); });
 }
 
 CVoskaView::~CVoskaView() = default;
@@ -39,8 +38,10 @@ void CVoskaView::SetDocument(CVoskaDoc* doc)
         disconnect(m_doc, nullptr, this, nullptr);
     m_doc = doc;
     m_tools = doc ? std::make_unique<CSelectionTools>(*doc, *this) : nullptr;
-    if (doc)
+    if (doc) {
         connect(doc, &CDocument::ViewsUpdate, this, &CVoskaView::OnUpdate);
+        connect(doc, &CVoskaDoc::ImagesReplaced, this, &CVoskaView::ResetScrollPosition);
+    }
     OnUpdate();
 }
 
@@ -63,43 +64,10 @@ ViewPlacement CVoskaView::Placement() const
     return {m_doc ? m_doc->m_zoom : 1.0f, horizontalScrollBar()->value(), verticalScrollBar()->value()};
 }
 
-// A page is a tenth of the scrollable size and a line a tenth of a page; the position stays in screen
-// pixels and is only clamped to the new range, so zooming keeps no image point in place.
-void CVoskaView::UpdateScrollBars()
-{
-    const QSize client = viewport()->size();
-    const struct {
-        QScrollBar* bar;
-        int total;
-        int client;
-    } axes[] = {{horizontalScrollBar(), m_totalSize.width(), client.width()},
-        {verticalScrollBar(), m_totalSize.height(), client.height()}};
-    for (const auto& axis : axes) {
-        const int page = axis.total / 10;
-        axis.bar->setRange(0, std::max(0, axis.total - axis.client));
-        axis.bar->setPageStep(page);
-        axis.bar->setSingleStep(page / 10);
-    }
-}
-
 void CVoskaView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
-}
-
-void CVoskaView::wheelEvent(QWheelEvent* event)
-{
-    event->accept();
-    viewport()->update();
-    // The wheel never zooms, and with Shift or Ctrl held it does nothing at all.
-    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
-        return;
-    m_wheelDelta += event->angleDelta().y();
-    const int notches = m_wheelDelta / QWheelEvent::DefaultDeltasPerStep;
-    m_wheelDelta %= QWheelEvent::DefaultDeltasPerStep;
-    QScrollBar* bar = verticalScrollBar()->maximum() > 0 ? verticalScrollBar() : horizontalScrollBar();
-    bar->setValue(bar->value() - notches * QApplication::wheelScrollLines() * bar->singleStep());
 }
 
 void CVoskaView::mouseDoubleClickEvent(QMouseEvent* event)

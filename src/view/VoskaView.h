@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QScrollBar;
+
 namespace voska {
 
 class CPointerConfinement;
@@ -46,9 +48,13 @@ signals:
     void FileDropped(const QString& path);
 
 public:
-    // The view handles no command of its own.
-    bool OnCmdMsg(unsigned) override { return false; }
-    bool OnUpdateCmdUI(unsigned, CCmdUI&) override { return false; }
+    // The view's own command: fitting the whole picture into the canvas.
+    bool OnCmdMsg(unsigned id) override;
+    bool OnUpdateCmdUI(unsigned id, CCmdUI& state) override;
+    void OnZoomFit();
+
+    // True while the backslash key is held: the canvas shows the picture before the last fill.
+    bool ShowsImageBefore() const { return m_showImageBefore; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,12 +72,27 @@ protected:
 
 private:
     void UpdateScrollBars();
+    // A click on a scroll bar's track moves a tenth of the scrollable area, whatever the thumb's size.
+    void OnScrollBarAction(QScrollBar* bar, int action);
+    void ScrollByWheel(const QWheelEvent& event);
+    void ZoomByWheel(const QWheelEvent& event);
+    // Runs a zoom command of the document when its rule allows it, keeping the image point under the client
+    // point `anchor` where it was.
+    void ZoomKeeping(unsigned zoomCommand, const QPointF& anchor);
+    // Zoom and scroll keys; false for any other key.
+    bool NavigationKey(const QKeyEvent& event);
+    void ShowImageBefore(bool show);
+    void ResetScrollPosition();
     // Sets the cursor the tools choose for the pointer's position.
     void UpdateCursor(const QPoint& client, bool shift);
 
     CVoskaDoc* m_doc = nullptr; // outlives the view
     QSize m_totalSize;
-    int m_wheelDelta = 0; // wheel movement not yet scrolled, in eighths of a degree
+    // Wheel movement not yet acted on: for scrolling in eighths of a degree times pixels, for zooming in
+    // eighths of a degree.
+    QPoint m_wheelScroll;
+    int m_wheelZoom = 0;
+    bool m_showImageBefore = false;
     std::unique_ptr<CSelectionTools> m_tools;
     CPointerConfinement* m_confinement = nullptr;
 };

@@ -93,19 +93,32 @@ void CVoskaView::mouseReleaseEvent(QMouseEvent* event)
 
 void CVoskaView::keyPressEvent(QKeyEvent* event)
 {
-    // The canvas takes only Escape; the scroll area would otherwise scroll on arrows and page keys.
-    if (event->key() == Qt::Key_Escape && m_tools) {
-        m_tools->OnKeyDown(Qt::Key_Escape);
+    const int key = event->key();
+    if (m_tools && (key == Qt::Key_Escape || key == Qt::Key_Backspace || key == Qt::Key_Return
+            || key == Qt::Key_Enter)) {
+        m_tools->OnKeyDown(key);
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Shift)
+    if (NavigationKey(*event)) {
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Backslash) {
+        // Held for the comparison; the key's repeats change nothing.
+        ShowImageBefore(true);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Shift)
         UpdateCursor(viewport()->mapFromGlobal(QCursor::pos()), true);
     event->ignore();
 }
 
 void CVoskaView::keyReleaseEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Backslash && !event->isAutoRepeat())
+        ShowImageBefore(false);
     if (event->key() == Qt::Key_Shift)
         UpdateCursor(viewport()->mapFromGlobal(QCursor::pos()), false);
     event->ignore();
@@ -113,9 +126,11 @@ void CVoskaView::keyReleaseEvent(QKeyEvent* event)
 
 void CVoskaView::focusOutEvent(QFocusEvent* event)
 {
-    // A tracker drag or rubber band ends, cancelled, when the canvas loses the keyboard.
+    // A tracker drag or rubber band ends, cancelled, when the canvas loses the keyboard, and so does the look at
+    // the picture before the last fill, whose key release would go elsewhere.
     if (m_tools)
         m_tools->OnFocusLost();
+    ShowImageBefore(false);
     QAbstractScrollArea::focusOutEvent(event);
 }
 

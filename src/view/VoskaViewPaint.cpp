@@ -47,6 +47,8 @@ void CVoskaView::paintEvent(QPaintEvent*)
     Bitmap* image = m_doc ? m_doc->CurrentImage() : nullptr;
     if (!image)
         return; // the window's background colour shows
+    if (m_showImageBefore && m_doc->ImageBeforeCurrent())
+        image = m_doc->ImageBeforeCurrent();
     CVoskaDoc& doc = *m_doc;
     const int cw = viewport()->width();
     const int ch = viewport()->height();

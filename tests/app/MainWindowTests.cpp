@@ -136,12 +136,14 @@ TEST_F(MainWindow, NoMenuBarAndNoContextMenuAnywhereOnTheRibbon)
     }
 }
 
-TEST_F(MainWindow, StatusBarIsAnEmptyStripThatHoldsJobElementsById)
+TEST_F(MainWindow, StatusBarHoldsJobElementsByIdAndShowsNoPictureInfoWithoutPicture)
 {
     ASSERT_TRUE(Start());
     CVoskaStatusBar* bar = Frame()->StatusBar();
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_TRUE(bar->findChildren<QLabel*>().isEmpty());
+    EXPECT_TRUE(bar->ZoomText().isEmpty());
+    EXPECT_TRUE(bar->PictureSizeText().isEmpty());
+    EXPECT_EQ(bar->Element(ID_STATUS_FILL_LABEL), nullptr);
     EXPECT_TRUE(bar->findChildren<QProgressBar*>().isEmpty());
 
     StatusElements& elements = *bar;
@@ -154,6 +156,7 @@ TEST_F(MainWindow, StatusBarIsAnEmptyStripThatHoldsJobElementsById)
     ASSERT_TRUE(label && progress);
     EXPECT_EQ(label->text(), QStringLiteral("正在修复..."));
     EXPECT_EQ(progress->value(), 40);
+    EXPECT_EQ(progress->text(), QStringLiteral("40%"));
     EXPECT_EQ(progress->size(), QSize(500, 22));
     EXPECT_EQ(progress->accessibleName(), QStringLiteral("修复进度"));
     EXPECT_EQ(bar->findChildren<QProgressBar*>().size(), 1);
@@ -161,7 +164,7 @@ TEST_F(MainWindow, StatusBarIsAnEmptyStripThatHoldsJobElementsById)
     elements.RemoveElement(ID_STATUS_FILL_LABEL);
     elements.RemoveElement(ID_STATUS_FILL_BAR);
     elements.RemoveElement(ID_STATUS_FILL_BAR);
-    EXPECT_TRUE(bar->findChildren<QLabel*>().isEmpty());
+    EXPECT_EQ(bar->Element(ID_STATUS_FILL_LABEL), nullptr);
     EXPECT_TRUE(bar->findChildren<QProgressBar*>().isEmpty());
 }
 

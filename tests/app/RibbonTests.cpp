@@ -32,7 +32,7 @@ TEST_F(Ribbon, PanelsAndButtonsInTheirOrder)
         names << panel->accessibleName();
     EXPECT_EQ(names, (QStringList {"编辑", "缩放", "选择", "Voska", "帮助"}));
     EXPECT_EQ(Labels(panels[0]->Buttons()), (QStringList {"撤消", "重做"}));
-    EXPECT_EQ(Labels(panels[1]->Buttons()), (QStringList {"缩小", "正常查看", "放大"}));
+    EXPECT_EQ(Labels(panels[1]->Buttons()), (QStringList {"缩小", "正常查看", "放大", "适合窗口"}));
     EXPECT_EQ(Labels(panels[2]->Buttons()), (QStringList {"矩形", "多边形"}));
     EXPECT_EQ(Labels(panels[3]->Buttons()), (QStringList {"运行", "停止"}));
     EXPECT_EQ(Labels(panels[4]->Buttons()), (QStringList {"帮助", "关于"}));
@@ -106,7 +106,7 @@ TEST_F(Ribbon, CollapsedPanelDropsDownWorkingButtons)
     QMenu* dropDown = ribbon->Panels()[1]->CollapsedButton()->menu();
     dropDown->popup(QPoint(0, 0));
     QList<CRibbonButton*> buttons = dropDown->findChildren<CRibbonButton*>();
-    ASSERT_EQ(buttons.size(), 3);
+    ASSERT_EQ(buttons.size(), 4);
     CRibbonButton* zoomIn = buttons[2];
     EXPECT_EQ(zoomIn->Id(), unsigned(ID_ZOOM_IN));
     EXPECT_TRUE(zoomIn->isEnabled());

@@ -344,7 +344,8 @@ TEST(SelectionTools, Cursors)
 {
     ToolFixture f;
     f.DrawTriangle();
-    EXPECT_EQ(f.tools.CursorAt(300, 250, false), Qt::ArrowCursor); // polygon tool
+    EXPECT_EQ(f.tools.CursorAt(300, 250, false), Qt::CrossCursor); // polygon tool, over the picture
+    EXPECT_EQ(f.tools.CursorAt(500, 100, false), Qt::ArrowCursor); // beside the picture
     EXPECT_EQ(f.tools.CursorAt(100, 100, true), Qt::SizeAllCursor); // inside the tracker, Shift held
     EXPECT_EQ(f.tools.CursorAt(200, 50, false), Qt::SizeAllCursor); // on a vertex
     f.doc.m_tool = ToolRectangle;

@@ -27,23 +27,39 @@ void Wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-TEST(CanvasScroll, SizeIsTruncatedImageSizeTimesZoom)
+TEST(CanvasScroll, SizeIsTruncatedImageSizeTimesZoomAndTheThumbShowsTheVisibleShare)
 {
     struct Case {
         int width, height;
         float zoom;
         QSize total;
+        int verticalLine; // a tenth of a tenth of the area, at most a tenth of the 200 visible pixels
     };
-    for (const Case& c : {Case {800, 600, 1.5f, {1200, 900}}, Case {800, 600, 0.125f, {100, 75}},
-             Case {333, 333, 0.75f, {249, 249}}, Case {800, 600, 16.0f, {12800, 9600}}}) {
+    for (const Case& c : {Case {800, 600, 1.5f, {1200, 900}, 9}, Case {800, 600, 0.125f, {100, 75}, 1},
+             Case {333, 333, 0.75f, {249, 249}, 2}, Case {800, 600, 16.0f, {12800, 9600}, 20}}) {
         ViewFixture f(300, 200);
         f.Show(Blank(c.width, c.height), c.zoom);
         EXPECT_EQ(f.view.TotalSize(), c.total) << c.width << " at " << c.zoom;
         EXPECT_EQ(f.view.horizontalScrollBar()->maximum(), std::max(0, c.total.width() - 300));
         EXPECT_EQ(f.view.verticalScrollBar()->maximum(), std::max(0, c.total.height() - 200));
-        EXPECT_EQ(f.view.horizontalScrollBar()->pageStep(), c.total.width() / 10);
-        EXPECT_EQ(f.view.verticalScrollBar()->singleStep(), c.total.height() / 100);
+        EXPECT_EQ(f.view.horizontalScrollBar()->pageStep(), 300);
+        EXPECT_EQ(f.view.verticalScrollBar()->pageStep(), 200);
+        EXPECT_EQ(f.view.verticalScrollBar()->singleStep(), c.verticalLine);
     }
+}
+
+TEST(CanvasScroll, AClickOnTheTrackStillMovesATenthOfTheArea)
+{
+    ViewFixture f(300, 200);
+    f.Show(Blank(800, 600), 2.0f);
+    QScrollBar* across = f.view.horizontalScrollBar();
+    across->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(across->value(), 160);
+    across->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    across->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(across->value(), 160);
+    f.view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(f.view.verticalScrollBar()->value(), 120);
 }
 
 TEST(CanvasScroll, ZoomCommandsResizeTheAreaAndKeepThePositionInScreenPixels)
@@ -70,21 +86,14 @@ TEST(CanvasScroll, WithoutImageTheAreaStaysAsItWas)
     EXPECT_EQ(f.view.TotalSize(), QSize(800, 600));
 }
 
-TEST(CanvasScroll, WheelScrollsVerticallyThenHorizontallyAndNeverWithCtrlOrShift)
+TEST(CanvasScroll, WheelScrollsVerticallyThenHorizontally)
 {
     ViewFixture f(300, 200);
     f.Show(Blank(800, 600), 1.0f);
     const int line = f.view.verticalScrollBar()->singleStep();
     ASSERT_GT(line, 0);
-
-    Wheel(f.view.viewport(), -120, Qt::ControlModifier);
-    Wheel(f.view.viewport(), -120, Qt::ShiftModifier);
-    EXPECT_EQ(f.view.verticalScrollBar()->value(), 0);
-    EXPECT_EQ(f.view.horizontalScrollBar()->value(), 0);
-    EXPECT_EQ(f.doc.m_zoom, 1.0f);
-
     Wheel(f.view.viewport(), -120, Qt::NoModifier);
-    EXPECT_EQ(f.view.verticalScrollBar()->value(), QApplication::wheelScrollLines() * line);
+    EXPECT_EQ(f.view.verticalScrollBar()->value(), std::min(QApplication::wheelScrollLines() * line, 20));
     EXPECT_EQ(f.view.horizontalScrollBar()->value(), 0);
 
     // An image as high as the client area: the wheel moves the horizontal bar.
@@ -92,5 +101,5 @@ TEST(CanvasScroll, WheelScrollsVerticallyThenHorizontallyAndNeverWithCtrlOrShift
     wide.Show(Blank(800, 200), 1.0f);
     Wheel(wide.view.viewport(), -120, Qt::NoModifier);
     EXPECT_EQ(wide.view.horizontalScrollBar()->value(),
-        QApplication::wheelScrollLines() * wide.view.horizontalScrollBar()->singleStep());
+        std::min(QApplication::wheelScrollLines() * wide.view.horizontalScrollBar()->singleStep(), 30));
 }
