@@ -3,7 +3,9 @@
 
 #include "framework/FileWriter.h"
 #include "framework/ImageCodecs.h"
+#include "framework/PngFile.h"
 
+#include <QColorSpace>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -14,7 +16,7 @@ Bitmap::Bitmap(QImage image)
 {
 }
 
-std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status)
+std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, ImageMetadata* metadata)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -25,7 +27,22 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status)
         *status = Status::OutOfMemory;
         return nullptr;
     }
-    QImage image = reader.read();
+    *metadata = ReadImageMetadata(path);
+    QImage image;
+    const QByteArray format = reader.format();
+    if (format == "jpeg") {
+        image = DecodeJpeg(path, status);
+        if (*status == Status::OutOfMemory)
+            return nullptr;
+        if (!image.isNull())
+            image = Upright(image, metadata->orientation);
+    }
+    if (format == "png")
+        image = DecodePngWithKeyColour(path);
+    if (image.isNull())
+        image = reader.read();
+    else if (!metadata->icc.isEmpty())
+        image.setColorSpace(QColorSpace::fromIccProfile(metadata->icc));
     if (image.isNull()) {
         *status = QFileInfo::exists(path) ? Status::UnknownImageFormat : Status::FileNotFound;
         return nullptr;
@@ -122,10 +139,11 @@ void Bitmap::CopyColorTable(const Bitmap& other)
         m_image.setColorTable(other.m_image.colorTable());
 }
 
-Status Bitmap::Save(const QString& path, const ImageCodecInfo& encoder, int quality, FileWriter& writer)
+Status Bitmap::Save(const QString& path, const ImageCodecInfo& encoder, int quality, const ImageMetadata& metadata,
+    FileWriter& writer)
 {
     const bool written = writer.Write(path, [&](QIODevice& device) {
-        return EncodeImage(m_image, encoder.FormatID, quality, device);
+        return EncodeImage(m_image, encoder.FormatID, quality, metadata, device);
     });
     return Record(written ? Status::Ok : Status::WriteFailed);
 }

@@ -10,6 +10,7 @@
 namespace voska {
 
 struct ImageCodecInfo;
+struct ImageMetadata;
 class FileWriter;
 
 enum class Status { Ok, InvalidParameter, OutOfMemory, FileNotFound, UnknownImageFormat, WriteFailed };
@@ -36,8 +37,9 @@ class Bitmap {
 public:
     explicit Bitmap(QImage image);
 
-    // Decodes a file, upright as its orientation tag says; null with `status` set on failure.
-    static std::unique_ptr<Bitmap> FromFile(const QString& path, Status* status);
+    // Decodes a file, upright as its orientation tag says, and reads its metadata into `metadata`; null with
+    // `status` set on failure.
+    static std::unique_ptr<Bitmap> FromFile(const QString& path, Status* status, ImageMetadata* metadata);
     // A bitmap of the size and format with every byte 0; null when it cannot be allocated.
     static std::unique_ptr<Bitmap> Create(int width, int height, QImage::Format format);
 
@@ -55,8 +57,10 @@ public:
     // Gives indexed formats the colour table of `other`.
     void CopyColorTable(const Bitmap& other);
 
-    // Writes the whole image with the encoder; `quality` -1 passes no parameter.
-    Status Save(const QString& path, const ImageCodecInfo& encoder, int quality, FileWriter& writer);
+    // Writes the whole image and what the format can hold of `metadata` with the encoder; `quality` -1 passes no
+    // parameter.
+    Status Save(const QString& path, const ImageCodecInfo& encoder, int quality, const ImageMetadata& metadata,
+        FileWriter& writer);
 
     // The last failing status, reset by reading it.
     Status GetLastStatus();

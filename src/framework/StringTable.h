@@ -28,6 +28,8 @@ enum StringId : unsigned {
     IDS_ABOUT_WEB_PAGE = 40019,     // the product's web page
     IDS_ABOUT_MAIL = 40020,         // the support address, without "mailto:"
     IDS_OK = 40021,                 // "确定"
+    IDS_OPENING_IMAGE = 40150,      // status text while a picture is opened
+    IDS_SAVING_IMAGE = 40151,       // status text while a picture is saved
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStatusBar>
 
 namespace voska {
 
@@ -32,6 +33,26 @@ QString DefaultSuffix()
 }
 
 } // namespace
+
+void CWidgetUiServices::BeginBusy(const QString& status)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* statusBar = window->findChild<QStatusBar*>(); statusBar && window->isVisible()) {
+            statusBar->showMessage(status);
+            statusBar->repaint();
+        }
+    }
+}
+
+void CWidgetUiServices::EndBusy()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* statusBar = window->findChild<QStatusBar*>())
+            statusBar->clearMessage();
+    }
+    QGuiApplication::restoreOverrideCursor();
+}
 
 void CWidgetUiServices::ShowError(const QString& text)
 {
