@@ -34,6 +34,7 @@ struct Run {
 // Runs a program to its end: wall time, and its own peak resident memory.
 Run RunProgram(const std::vector<std::string>& command)
 {
+    std::fflush(stdout); // or the child would print what is still buffered again
     QElapsedTimer timer;
     timer.start();
     const pid_t child = fork();

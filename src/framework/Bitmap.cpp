@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cstdlib>
+#include <sys/mman.h>
+
 namespace voska {
 
 Bitmap::Bitmap(QImage image)
@@ -55,11 +58,27 @@ std::unique_ptr<Bitmap> Bitmap::Create(int width, int height, QImage::Format for
 {
     if (width <= 0 || height <= 0 || format == QImage::Format_Invalid)
         return nullptr;
-    QImage image(width, height, format);
+    QImage image = NewImage(width, height, format);
     if (image.isNull())
         return nullptr;
     image.fill(0);
     return std::make_unique<Bitmap>(std::move(image));
+}
+
+QImage NewImage(int width, int height, QImage::Format format)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qsizetype stride = (qsizetype(width) * depth + 31) / 32 * 4;
+    const size_t bytes = size_t(stride) * size_t(height);
+    if (width <= 0 || height <= 0 || depth == 0 || bytes < 4 * kHugePage || bytes > size_t(kMaxDecodedBytes))
+        return QImage(width, height, format);
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* pixels = std::aligned_alloc(kHugePage, rounded);
+    if (!pixels)
+        return {};
+    madvise(pixels, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(pixels), width, height, stride, format, std::free, pixels);
 }
 
 Status Bitmap::Record(Status status)

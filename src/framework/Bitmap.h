@@ -24,6 +24,10 @@ enum LockMode { ImageLockModeRead = 1, ImageLockModeWrite = 2 };
 // Decoding refuses pictures above this many bytes at four bytes a pixel (about 100 megapixels).
 constexpr qint64 kMaxDecodedBytes = 400ll * 1024 * 1024;
 
+// A QImage whose pixels, when they are many, lie in 2 MB pages: touching them the first time then costs one page
+// fault per 2 MB instead of one per 4 KB, which is most of the time of opening a large photo. Null on failure.
+QImage NewImage(int width, int height, QImage::Format format);
+
 struct BitmapData {
     int Width = 0;
     int Height = 0;

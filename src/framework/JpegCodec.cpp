@@ -216,7 +216,7 @@ QImage DecodeJpeg(const QString& path, Status* status)
             *status = Status::OutOfMemory;
         } else {
             const bool grey = info.out_color_space == JCS_GRAYSCALE;
-            image = QImage(int(info.image_width), int(info.image_height),
+            image = NewImage(int(info.image_width), int(info.image_height),
                 grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
             if (!image.isNull() && DecodeRows(info, errors, image.bits(), image.bytesPerLine()))
                 *status = Status::Ok;

@@ -32,8 +32,7 @@ struct PngHeader {
     png_uint_32 height = 0;
     int bitDepth = 0;
     int colorType = 0;
-    bool hasKey = false;
-    png_color_16 key {};
+    bool hasKey = false; // tRNS; a key colour unless the picture has a palette
     PngColorimetry colorimetry;
     QByteArray exif;
 };
@@ -69,11 +68,7 @@ bool ReadHeader(const QString& path, PngHeader* header)
     header->height = png_get_image_height(png, info);
     header->bitDepth = png_get_bit_depth(png, info);
     header->colorType = png_get_color_type(png, info);
-    png_color_16p key = nullptr;
-    if (png_get_tRNS(png, info, nullptr, nullptr, &key) && key) {
-        header->hasKey = true;
-        header->key = *key;
-    }
+    header->hasKey = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_fixed_point gamma = 0;
     if (png_get_valid(png, info, PNG_INFO_gAMA) && png_get_gAMA_fixed(png, info, &gamma))
         header->colorimetry.gamma = gamma;
@@ -166,13 +161,28 @@ struct PngLayout {
     qsizetype rowBytes = 0;
 };
 
-// The image in a format whose rows PackRow can turn into PNG samples.
-QImage InWritableFormat(const QImage& image)
+// A palette PNG needs every index inside its palette; Qt's indexed images need not have that.
+bool IndexesOutsideTable(const QImage& image)
 {
     const bool indexed = image.format() == QImage::Format_Mono || image.format() == QImage::Format_Indexed8
         || image.format() == QImage::Format_MonoLSB;
-    if (indexed && image.colorTable().isEmpty())
-        return image.convertToFormat(QImage::Format_RGB32);
+    if (!indexed)
+        return false;
+    const int colours = int(image.colorTable().size());
+    if (colours == 0 || colours >= (image.format() == QImage::Format_Indexed8 ? 256 : 2))
+        return colours == 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelIndex(x, y) >= colours)
+                return true;
+    return false;
+}
+
+// The image in a format whose rows PackRow can turn into PNG samples.
+QImage InWritableFormat(const QImage& image)
+{
+    if (IndexesOutsideTable(image))
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     switch (image.format()) {
     case QImage::Format_Mono:
     case QImage::Format_Indexed8:
@@ -303,7 +313,7 @@ int Paeth(int a, int b, int c)
 
 // Filters a row the way libpng chooses by default: every filter is tried and the one whose output has the
 // smallest sum of absolute signed bytes wins, earlier ones on a tie. Sub-byte and palette rows stay unfiltered.
-// `out` receives the filter type byte and the filtered row.
+// `previous` is the row above, zeros for the first; `out` receives the filter type byte and the filtered row.
 void FilterRow(const uchar* row, const uchar* previous, qsizetype length, int bpp, bool tryAll, uchar* out,
     uchar* candidate)
 {
@@ -318,24 +328,34 @@ void FilterRow(const uchar* row, const uchar* previous, qsizetype length, int bp
         return sum;
     };
     quint64 best = absoluteSum(out + 1);
-    for (int type = PNG_FILTER_VALUE_SUB; type <= PNG_FILTER_VALUE_PAETH; ++type) {
-        for (qsizetype i = 0; i < length; ++i) {
-            const int a = i >= bpp ? row[i - bpp] : 0;
-            const int b = previous ? previous[i] : 0;
-            const int c = previous && i >= bpp ? previous[i - bpp] : 0;
-            const int predicted = type == PNG_FILTER_VALUE_SUB ? a
-                : type == PNG_FILTER_VALUE_UP                  ? b
-                : type == PNG_FILTER_VALUE_AVG                 ? (a + b) / 2
-                                                               : Paeth(a, b, c);
-            candidate[i] = uchar(row[i] - predicted);
-        }
+    auto consider = [&](int type) {
         const quint64 sum = absoluteSum(candidate);
         if (sum < best) {
             best = sum;
             out[0] = uchar(type);
             std::memcpy(out + 1, candidate, size_t(length));
         }
-    }
+    };
+    // One loop per filter and part, so that each compiles to straight vector code. Left of the row counts as 0.
+    const qsizetype lead = std::min<qsizetype>(bpp, length);
+    for (qsizetype i = 0; i < lead; ++i)
+        candidate[i] = row[i];
+    for (qsizetype i = lead; i < length; ++i)
+        candidate[i] = uchar(row[i] - row[i - bpp]);
+    consider(PNG_FILTER_VALUE_SUB);
+    for (qsizetype i = 0; i < length; ++i)
+        candidate[i] = uchar(row[i] - previous[i]);
+    consider(PNG_FILTER_VALUE_UP);
+    for (qsizetype i = 0; i < lead; ++i)
+        candidate[i] = uchar(row[i] - previous[i] / 2);
+    for (qsizetype i = lead; i < length; ++i)
+        candidate[i] = uchar(row[i] - (row[i - bpp] + previous[i]) / 2);
+    consider(PNG_FILTER_VALUE_AVG);
+    for (qsizetype i = 0; i < lead; ++i)
+        candidate[i] = uchar(row[i] - previous[i]);
+    for (qsizetype i = lead; i < length; ++i)
+        candidate[i] = uchar(row[i] - Paeth(row[i - bpp], previous[i], previous[i - bpp]));
+    consider(PNG_FILTER_VALUE_PAETH);
 }
 
 // One part of the image's rows, filtered and deflated on its own.
@@ -364,12 +384,11 @@ void ForEachFilteredRow(const QImage& image, const PngLayout& layout, int from, 
     uchar* current = rows.data();
     uchar* previous = rows.data() + length;
     if (from > 0)
-        PackRow(image, from - 1, previous, length);
+        PackRow(image, from - 1, previous, length); // else it stays zeros, the row above the first
     const bool tryAll = IsFiltered(layout);
     for (int y = from; y < to; ++y) {
         PackRow(image, y, current, length);
-        FilterRow(current, y > 0 ? previous : nullptr, length, layout.bytesPerPixel, tryAll, filtered.data(),
-            candidate.data());
+        FilterRow(current, previous, length, layout.bytesPerPixel, tryAll, filtered.data(), candidate.data());
         take(filtered.data(), length + 1);
         std::swap(current, previous);
     }
