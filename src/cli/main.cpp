@@ -23,6 +23,7 @@ struct Arguments {
     RegionRequest region;
     std::optional<std::uint64_t> seed;
     bool quiet = false;
+    bool stripMetadata = false;
 };
 
 int Usage(const QString& problem)
@@ -50,7 +51,9 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
     const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("源区域，代替默认源区域 (source area instead of the default)"), QStringLiteral("X,Y,W,H"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("随机种子，相同种子得到相同结果 (random seed)"), QStringLiteral("N"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("不显示进度 (no progress output)"));
-    parser.addOptions({rect, polygon, mask, source, seed, quiet});
+    const QCommandLineOption strip(QStringLiteral("strip-metadata"),
+        QStringLiteral("不保留 EXIF、XMP、颜色配置文件和注释 (drop EXIF, XMP, colour profile and comments)"));
+    parser.addOptions({rect, polygon, mask, source, seed, quiet, strip});
 
     if (!parser.parse(app.arguments()))
         return Usage(parser.errorText());
@@ -68,6 +71,7 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
     arguments->input = positional[0];
     arguments->output = positional[1];
     arguments->quiet = parser.isSet(quiet);
+    arguments->stripMetadata = parser.isSet(strip);
 
     const int regions = int(parser.isSet(rect)) + int(parser.isSet(polygon)) + int(parser.isSet(mask));
     if (regions != 1)
@@ -115,8 +119,9 @@ int Run(const Arguments& arguments)
         PrintError(error);
         return Failure;
     }
-    if (!PrepareFillSlot(doc))
-        return Failure;
+    if (arguments.stripMetadata)
+        doc.m_metadata = {};
+    // The fill works on the opened picture itself: without undo, a history copy would only double the memory.
 
     TerminalProgress progress(arguments.quiet);
     FillJobOptions options;

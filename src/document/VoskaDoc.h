@@ -46,6 +46,7 @@ public:
     std::uint32_t m_historyPos = 0;
     std::unique_ptr<Bitmap> m_targetMask;
     std::unique_ptr<Bitmap> m_sourceMask;
+    ImageMetadata m_metadata; // of the open file, written back on save
     std::int32_t m_progressStep = 0;
     CRectTracker m_sourceTracker;
     ImageRect m_sourceRect;

@@ -5,8 +5,6 @@
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
 
-#include <cstring>
-
 namespace voska {
 
 EncoderMatch FindEncoderForExtension(const QString& extension)
@@ -31,6 +29,7 @@ void CVoskaDoc::ResetImages()
     m_sourceMask.reset();
     m_sourceRect = {};
     m_outlineCount = 0;
+    m_metadata = {};
     emit ImagesReplaced();
 }
 
@@ -43,7 +42,12 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
     ResetImages();
 
     Status status = Status::Ok;
-    std::unique_ptr<Bitmap> decoded = Bitmap::FromFile(path, &status);
+    ImageMetadata metadata;
+    std::unique_ptr<Bitmap> decoded;
+    {
+        const BusyIndicator busy(Ui(), LoadString(IDS_OPENING_IMAGE));
+        decoded = Bitmap::FromFile(path, &status, &metadata);
+    }
     if (!decoded) {
         // The canvas shows the empty document behind the message, not the last picture.
         UpdateAllViews();
@@ -52,28 +56,17 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
     }
     const int width = decoded->GetWidth();
     const int height = decoded->GetHeight();
-    const QImage::Format format = decoded->GetPixelFormat();
     m_targetMask = Bitmap::Create(width, height, PixelFormat8bppIndexed);
     m_sourceMask = Bitmap::Create(width, height, PixelFormat8bppIndexed);
-    m_history[0] = Bitmap::Create(width, height, format);
-
-    BitmapData from;
-    BitmapData to;
-    const bool copied = m_targetMask && m_sourceMask && m_history[0]
-        && decoded->LockBits(0, 0, width, height, ImageLockModeRead, format, &from) == Status::Ok
-        && m_history[0]->LockBits(0, 0, width, height, ImageLockModeWrite, format, &to) == Status::Ok;
-    if (!copied) {
+    if (!m_targetMask || !m_sourceMask) {
         ResetImages();
         UpdateAllViews();
         return false;
     }
-    // Same size and format, so the strides match and each row is one block copy.
-    for (int r = 0; r < from.Height; ++r)
-        std::memcpy(to.Scan0 + r * to.Stride, from.Scan0 + r * from.Stride, size_t(from.Stride));
-    decoded->UnlockBits(&from);
-    m_history[0]->UnlockBits(&to);
-    m_history[0]->CopyColorTable(*decoded);
-    decoded.reset();
+    // The decoded bitmap is independent of the file and of everything else, so it becomes the working copy itself:
+    // a copy would cost a second picture's memory and time.
+    m_history[0] = std::move(decoded);
+    m_metadata = std::move(metadata);
 
     OnZoomActual();
     return true;
@@ -95,7 +88,11 @@ bool CVoskaDoc::OnSaveDocument(const QString& path)
         return false;
     }
     const int quality = match.FormatID == ImageFormatId::Jpeg ? 100 : -1;
-    if (image->Save(path, *match.encoder, quality, *m_fileWriter) != Status::Ok) {
+    const bool saved = [&] {
+        const BusyIndicator busy(Ui(), LoadString(IDS_SAVING_IMAGE));
+        return image->Save(path, *match.encoder, quality, m_metadata, *m_fileWriter) == Status::Ok;
+    }();
+    if (!saved) {
         Ui().ShowError(LoadString(IDS_SAVE_IMAGE_FAILED));
         return false;
     }

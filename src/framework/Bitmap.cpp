@@ -3,9 +3,14 @@
 
 #include "framework/FileWriter.h"
 #include "framework/ImageCodecs.h"
+#include "framework/PngFile.h"
 
+#include <QColorSpace>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <cstdlib>
+#include <sys/mman.h>
 
 namespace voska {
 
@@ -14,7 +19,7 @@ Bitmap::Bitmap(QImage image)
 {
 }
 
-std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status)
+std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, ImageMetadata* metadata)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -25,7 +30,22 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status)
         *status = Status::OutOfMemory;
         return nullptr;
     }
-    QImage image = reader.read();
+    *metadata = ReadImageMetadata(path);
+    QImage image;
+    const QByteArray format = reader.format();
+    if (format == "jpeg") {
+        image = DecodeJpeg(path, status);
+        if (*status == Status::OutOfMemory)
+            return nullptr;
+        if (!image.isNull())
+            image = Upright(image, metadata->orientation);
+    }
+    if (format == "png")
+        image = DecodePngWithKeyColour(path);
+    if (image.isNull())
+        image = reader.read();
+    else if (!metadata->icc.isEmpty())
+        image.setColorSpace(QColorSpace::fromIccProfile(metadata->icc));
     if (image.isNull()) {
         *status = QFileInfo::exists(path) ? Status::UnknownImageFormat : Status::FileNotFound;
         return nullptr;
@@ -38,11 +58,27 @@ std::unique_ptr<Bitmap> Bitmap::Create(int width, int height, QImage::Format for
 {
     if (width <= 0 || height <= 0 || format == QImage::Format_Invalid)
         return nullptr;
-    QImage image(width, height, format);
+    QImage image = NewImage(width, height, format);
     if (image.isNull())
         return nullptr;
     image.fill(0);
     return std::make_unique<Bitmap>(std::move(image));
+}
+
+QImage NewImage(int width, int height, QImage::Format format)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qsizetype stride = (qsizetype(width) * depth + 31) / 32 * 4;
+    const size_t bytes = size_t(stride) * size_t(height);
+    if (width <= 0 || height <= 0 || depth == 0 || bytes < 4 * kHugePage || bytes > size_t(kMaxDecodedBytes))
+        return QImage(width, height, format);
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* pixels = std::aligned_alloc(kHugePage, rounded);
+    if (!pixels)
+        return {};
+    madvise(pixels, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(pixels), width, height, stride, format, std::free, pixels);
 }
 
 Status Bitmap::Record(Status status)
@@ -122,11 +158,12 @@ void Bitmap::CopyColorTable(const Bitmap& other)
         m_image.setColorTable(other.m_image.colorTable());
 }
 
-Status Bitmap::Save(const QString& path, const ImageCodecInfo& encoder, int quality, FileWriter& writer)
+Status Bitmap::Save(const QString& path, const ImageCodecInfo& encoder, int quality, const ImageMetadata& metadata,
+    FileWriter& writer)
 {
     std::lock_guard lock(m_pixelLock);
     const bool written = writer.Write(path, [&](QIODevice& device) {
-        return EncodeImage(m_image, encoder.FormatID, quality, device);
+        return EncodeImage(m_image, encoder.FormatID, quality, metadata, device);
     });
     return Record(written ? Status::Ok : Status::WriteFailed);
 }

@@ -10,6 +10,7 @@
 namespace voska {
 
 struct ImageCodecInfo;
+struct ImageMetadata;
 class FileWriter;
 
 enum class Status { Ok, InvalidParameter, OutOfMemory, FileNotFound, UnknownImageFormat, WriteFailed };
@@ -22,6 +23,10 @@ enum LockMode { ImageLockModeRead = 1, ImageLockModeWrite = 2 };
 
 // Decoding refuses pictures above this many bytes at four bytes a pixel (about 100 megapixels).
 constexpr qint64 kMaxDecodedBytes = 400ll * 1024 * 1024;
+
+// A QImage whose pixels, when they are many, lie in 2 MB pages: touching them the first time then costs one page
+// fault per 2 MB instead of one per 4 KB, which is most of the time of opening a large photo. Null on failure.
+QImage NewImage(int width, int height, QImage::Format format);
 
 struct BitmapData {
     int Width = 0;
@@ -36,8 +41,9 @@ class Bitmap {
 public:
     explicit Bitmap(QImage image);
 
-    // Decodes a file, upright as its orientation tag says; null with `status` set on failure.
-    static std::unique_ptr<Bitmap> FromFile(const QString& path, Status* status);
+    // Decodes a file, upright as its orientation tag says, and reads its metadata into `metadata`; null with
+    // `status` set on failure.
+    static std::unique_ptr<Bitmap> FromFile(const QString& path, Status* status, ImageMetadata* metadata);
     // A bitmap of the size and format with every byte 0; null when it cannot be allocated.
     static std::unique_ptr<Bitmap> Create(int width, int height, QImage::Format format);
 
@@ -55,8 +61,10 @@ public:
     // Gives indexed formats the colour table of `other`.
     void CopyColorTable(const Bitmap& other);
 
-    // Writes the whole image with the encoder, under the pixel lock; `quality` -1 passes no parameter.
-    Status Save(const QString& path, const ImageCodecInfo& encoder, int quality, FileWriter& writer);
+    // Writes, under the pixel lock, the whole image and what the format can hold of `metadata` with the encoder; `quality` -1 passes no
+    // parameter.
+    Status Save(const QString& path, const ImageCodecInfo& encoder, int quality, const ImageMetadata& metadata,
+        FileWriter& writer);
 
     // The last failing status, reset by reading it.
     Status GetLastStatus();

@@ -1,7 +1,11 @@
-// The encoder list and the encoders that Qt itself writes.
+// The encoder list, the encoders that Qt itself writes, and turning pictures upright.
 #include "framework/ImageCodecs.h"
 
+#include "framework/PngFile.h"
+
+#include <QBuffer>
 #include <QImageWriter>
+#include <QTransform>
 
 namespace voska {
 
@@ -17,30 +21,61 @@ std::span<const ImageCodecInfo> ImageEncoders()
     return encoders;
 }
 
-bool EncodeImage(const QImage& image, ImageFormatId format, int quality, QIODevice& device)
+namespace {
+
+bool EncodeWithQt(const QImage& image, const char* format, int quality, QIODevice& device)
 {
-    const char* qtFormat = nullptr;
-    switch (format) {
-    case ImageFormatId::Jpeg:
-        return EncodeJpeg(image, quality < 0 ? 75 : quality, device);
-    case ImageFormatId::Gif:
-        return EncodeGif(image, device);
-    case ImageFormatId::Bmp:
-        qtFormat = "bmp";
-        break;
-    case ImageFormatId::Tiff:
-        qtFormat = "tiff";
-        break;
-    case ImageFormatId::Png:
-        qtFormat = "png";
-        break;
-    case ImageFormatId::None:
-        return false;
-    }
-    QImageWriter writer(&device, qtFormat);
+    QImageWriter writer(&device, format);
     if (quality >= 0)
         writer.setQuality(quality);
     return writer.write(image);
+}
+
+// Qt writes the TIFF; Exiv2 then puts the metadata into its tags.
+bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device)
+{
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    if (!EncodeWithQt(image, "tiff", quality, buffer))
+        return false;
+    // Tags Exiv2 cannot write are left out rather than the picture.
+    const QByteArray withMetadata = metadata.Empty() ? QByteArray() : WithMetadata(tiff, metadata, image.width(), image.height());
+    const QByteArray& file = withMetadata.isEmpty() ? tiff : withMetadata;
+    return device.write(file) == file.size();
+}
+
+} // namespace
+
+bool EncodeImage(const QImage& image, ImageFormatId format, int quality, const ImageMetadata& metadata, QIODevice& device)
+{
+    switch (format) {
+    case ImageFormatId::Jpeg:
+        return EncodeJpeg(image, quality < 0 ? 75 : quality, metadata, device);
+    case ImageFormatId::Png:
+        return EncodePng(image, metadata, device);
+    case ImageFormatId::Tiff:
+        return EncodeTiff(image, quality, metadata, device);
+    case ImageFormatId::Gif: // GIF and BMP hold no metadata; it is left out, as other tools do
+        return EncodeGif(image, device);
+    case ImageFormatId::Bmp:
+        return EncodeWithQt(image, "bmp", quality, device);
+    case ImageFormatId::None:
+        break;
+    }
+    return false;
+}
+
+QImage Upright(const QImage& image, int orientation)
+{
+    // EXIF's orientations as a mirroring followed by a quarter turn clockwise, the order Qt's reader applies.
+    const bool mirror = orientation == 2 || orientation == 3 || orientation == 7;
+    const bool flip = orientation == 3 || orientation == 4 || orientation == 5;
+    const bool quarterTurn = orientation >= 5 && orientation <= 7;
+    if (orientation == 8)
+        return image.transformed(QTransform().rotate(270));
+    QImage upright = mirror || flip ? image.mirrored(mirror, flip) : image;
+    return quarterTurn ? upright.transformed(QTransform().rotate(90)) : upright;
 }
 
 } // namespace voska

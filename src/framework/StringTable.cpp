@@ -98,6 +98,8 @@ const Entry kStrings[] = {
     {IDS_ABOUT_LEGAL, "版权所有 © 2026 Dovlek"},
     {IDS_ABOUT_WEB_PAGE, "https://voska.dovlek.org"},
     {IDS_ABOUT_MAIL, "support@dovlek.org"},
+    {IDS_OPENING_IMAGE, "正在打开图像..."},
+    {IDS_SAVING_IMAGE, "正在保存图像..."},
     {IDS_OK, "确定"},
     {IDS_FILL_FILLED, "修复完成。"},
     {IDS_FILL_STOPPED, "修复已停止。"},

@@ -40,6 +40,8 @@ enum StringId : unsigned {
     IDS_ZOOM_FIT = 40125,           // "适合窗口", the fit button's label
     IDS_STATUS_ZOOM = 40126,        // the zoom factor in the status bar, "%1%"
     IDS_STATUS_PICTURE_SIZE = 40127, // the picture's size in the status bar, "%1 × %2 像素"
+    IDS_OPENING_IMAGE = 40150,      // status text while a picture is opened
+    IDS_SAVING_IMAGE = 40151,       // status text while a picture is saved
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"

@@ -23,6 +23,25 @@ public:
     virtual QString AskSavePath(const QString& suggestedPath) = 0;
     // Hands a URL or file to the desktop's default handler; false when that failed.
     virtual bool Launch(const QString& target) = 0;
+    // The busy pointer and `status` in the status bar, until EndBusy, for work that may take a moment.
+    virtual void BeginBusy(const QString& status) { (void)status; }
+    virtual void EndBusy() {}
+};
+
+// BeginBusy and EndBusy for as long as it lives.
+class BusyIndicator {
+public:
+    BusyIndicator(UiServices& ui, const QString& status)
+        : m_ui(ui)
+    {
+        m_ui.BeginBusy(status);
+    }
+    ~BusyIndicator() { m_ui.EndBusy(); }
+    BusyIndicator(const BusyIndicator&) = delete;
+    BusyIndicator& operator=(const BusyIndicator&) = delete;
+
+private:
+    UiServices& m_ui;
 };
 
 } // namespace voska

@@ -4,6 +4,7 @@
 #include "document/VoskaDoc.h"
 #include "selection/SelectionMasks.h"
 
+#include <QColorSpace>
 #include <QPainter>
 
 #include <mutex>
@@ -40,6 +41,21 @@ void DrawOutline(QPainter& painter, const CVoskaDoc& doc, const ViewPlacement& v
     }
 }
 
+// The visible part of a picture with a colour profile, scaled and drawn over white as the canvas draws it, then
+// converted into the screen's sRGB. Only the visible pixels are converted, never the stored ones.
+QImage InSrgb(const QImage& image, const QRectF& visible, int width, int height, bool smooth)
+{
+    QImage part(width, height, QImage::Format_RGB32);
+    part.fill(Qt::white);
+    QPainter painter(&part);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    painter.drawImage(QRectF(0, 0, width, height), image, visible);
+    painter.end();
+    part.setColorSpace(image.colorSpace());
+    part.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    return part;
+}
+
 } // namespace
 
 void CVoskaView::paintEvent(QPaintEvent*)
@@ -65,8 +81,13 @@ void CVoskaView::paintEvent(QPaintEvent*)
     {
         // A running fill writes into this image.
         std::lock_guard lock(image->PixelLock());
-        painter.drawImage(QRectF(part.left, part.top, part.width, part.height), image->Image(),
-            QRectF(src.X, src.Y, src.Width, src.Height));
+        const QColorSpace& space = image->Image().colorSpace();
+        const QRectF from(src.X, src.Y, src.Width, src.Height);
+        if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
+            painter.drawImage(QPointF(part.left, part.top),
+                InSrgb(image->Image(), from, part.width, part.height, view.zoom < 1.0f));
+        else
+            painter.drawImage(QRectF(part.left, part.top, part.width, part.height), image->Image(), from);
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 

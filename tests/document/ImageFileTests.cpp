@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,14 @@ QByteArray HugePngHeader()
     out << quint32(60000) << quint32(60000) << quint8(8) << quint8(2) << quint8(0) << quint8(0) << quint8(0);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("IDAT", QByteArray(16, '\0'))
         + PngChunk("IEND", {});
+}
+
+// An EXIF marker with nothing but the orientation tag.
+QByteArray OrientationMarker(int orientation)
+{
+    QByteArray marker = QByteArray::fromHex("ffe100224578696600004d4d002a00000008000101120003000000010006000000000000");
+    marker[29] = char(orientation);
+    return marker;
 }
 
 // A writer whose write or commit fails after the content was produced.
@@ -281,9 +290,42 @@ TEST_F(ImageFiles, ExifOrientationIsApplied)
     wide.fill(Qt::white);
     test::WriteImage(wide, Path("wide.jpg"), "jpeg");
     QByteArray jpeg = Bytes("wide.jpg");
-    const QByteArray exif = QByteArray::fromHex("ffe100224578696600004d4d002a00000008000101120003000000010006000000000000");
-    jpeg.insert(2, exif);
+    jpeg.insert(2, OrientationMarker(6));
     WriteBytes("rotated.jpg", jpeg);
     ASSERT_TRUE(doc.OpenDocumentFile(Path("rotated.jpg")));
     EXPECT_EQ(doc.CurrentImage()->Image().size(), QSize(2, 4));
+}
+
+TEST_F(ImageFiles, JpegOpensWithTheSamePixelsAsQtsReaderInEveryOrientation)
+{
+    // Chroma subsampled, progressive and grey files, each tagged with all eight orientations in turn.
+    const QImage photo = test::CoordinateImage(37, 21);
+    struct Kind {
+        const char* name;
+        QImage image;
+        bool progressive;
+    };
+    const Kind kinds[] = {
+        {"subsampled", photo, false},
+        {"progressive", photo, true},
+        {"grey", photo.convertToFormat(QImage::Format_Grayscale8), false},
+    };
+    for (const Kind& kind : kinds) {
+        QByteArray plain;
+        QBuffer buffer(&plain);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(kind.progressive);
+        ASSERT_TRUE(writer.write(kind.image));
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            QByteArray jpeg = plain;
+            jpeg.insert(2, OrientationMarker(orientation));
+            WriteBytes("o.jpg", jpeg);
+            QImageReader reader(Path("o.jpg"));
+            reader.setAutoTransform(true);
+            const QImage expected = reader.read();
+            ASSERT_TRUE(doc.OpenDocumentFile(Path("o.jpg"))) << kind.name << orientation;
+            EXPECT_EQ(doc.CurrentImage()->Image(), expected) << kind.name << " orientation " << orientation;
+        }
+    }
 }

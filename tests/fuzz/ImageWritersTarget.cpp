@@ -1,9 +1,10 @@
-// Fuzz target: small images of any format through our JPEG and GIF writers, into memory and into devices
+// Fuzz target: small images of any format through our JPEG, PNG and GIF writers, into memory and into devices
 // that fail part way, then decoded back.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
 #include "framework/ImageCodecs.h"
+#include "framework/PngFile.h"
 
 #include <QBuffer>
 #include <QSet>
@@ -46,6 +47,20 @@ bool FewColours(const QImage& rgb)
     return true;
 }
 
+// The colours an image means: in a format without alpha the fourth byte is padding, whatever it holds.
+QImage Colours(const QImage& image)
+{
+    QImage colours = image.convertToFormat(QImage::Format_ARGB32);
+    if (!image.hasAlphaChannel()) {
+        for (int y = 0; y < colours.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(colours.scanLine(y));
+            for (int x = 0; x < colours.width(); ++x)
+                row[x] |= 0xff000000u;
+        }
+    }
+    return colours;
+}
+
 } // namespace
 
 int FuzzImageWriters(const std::uint8_t* data, std::size_t size)
@@ -57,9 +72,15 @@ int FuzzImageWriters(const std::uint8_t* data, std::size_t size)
 
     QBuffer jpeg;
     jpeg.open(QIODevice::WriteOnly);
-    Require(EncodeJpeg(image, quality, jpeg), "a small image encodes as JPEG");
+    Require(EncodeJpeg(image, quality, {}, jpeg), "a small image encodes as JPEG");
     const QImage jpegBack = QImage::fromData(jpeg.data(), "JPEG");
     Require(jpegBack.size() == image.size(), "the JPEG decodes at the image's size");
+
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    Require(EncodePng(image, {}, png), "a small image encodes as PNG");
+    const QImage pngBack = QImage::fromData(png.data(), "PNG");
+    Require(Colours(pngBack) == Colours(image), "the PNG decodes to the image's colours");
 
     QBuffer gif;
     gif.open(QIODevice::WriteOnly);
@@ -72,7 +93,9 @@ int FuzzImageWriters(const std::uint8_t* data, std::size_t size)
         Require(gifBack.convertToFormat(QImage::Format_RGB32) == rgb, "a GIF of up to 256 colours is exact");
 
     FailingDevice jpegDisk(budget);
-    Require(EncodeJpeg(image, quality, jpegDisk) == (budget >= jpeg.size()), "a JPEG write that fails is reported");
+    Require(EncodeJpeg(image, quality, {}, jpegDisk) == (budget >= jpeg.size()), "a JPEG write that fails is reported");
+    FailingDevice pngDisk(budget);
+    Require(EncodePng(image, {}, pngDisk) == (budget >= png.size()), "a PNG write that fails is reported");
     FailingDevice gifDisk(budget);
     Require(EncodeGif(image, gifDisk) == (budget >= gif.size()), "a GIF write that fails is reported");
     return 0;

@@ -2,6 +2,8 @@
 #include "TestImages.h"
 #include "ViewFixture.h"
 
+#include <QColorSpace>
+
 #include <gtest/gtest.h>
 
 using namespace voska;
@@ -191,4 +193,24 @@ TEST(CanvasPaint, OutlineAndTrackerFollowScrollAndZoom)
     // (101, 101) -> (151.5 - 40, 151.5 - 30) -> (111, 121): its mark's top edge runs through (111, 117).
     EXPECT_EQ(painted.pixel(111, 117), kBlack);
     EXPECT_EQ(f.doc.m_sourceTracker.m_rect, (CRect {185, 195, 335, 345}));
+}
+
+// A wide-gamut picture shows the colours its profile means, converted for the screen; its pixels stay as stored.
+TEST(CanvasPaint, ProfiledPictureIsShownInScreenColours)
+{
+    ViewFixture f;
+    QImage wide(300, 200, QImage::Format_RGB32);
+    wide.fill(qRgb(60, 170, 90));
+    wide.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    f.Show(wide, 1.0f);
+    const QRgb expected = QColorSpace(QColorSpace::AdobeRgb).transformationToColorSpace(QColorSpace::SRgb).map(qRgb(60, 170, 90));
+    ASSERT_NE(expected, qRgb(60, 170, 90));
+    const QImage painted = f.Painted();
+    for (const QPoint& p : {QPoint(0, 0), QPoint(150, 100), QPoint(299, 199)}) {
+        EXPECT_NEAR(qRed(painted.pixel(p)), qRed(expected), 1);
+        EXPECT_NEAR(qGreen(painted.pixel(p)), qGreen(expected), 1);
+        EXPECT_NEAR(qBlue(painted.pixel(p)), qBlue(expected), 1);
+    }
+    EXPECT_EQ(painted.pixel(300, 0), kWhite);
+    EXPECT_EQ(f.doc.CurrentImage()->Image().pixel(150, 100), qRgb(60, 170, 90));
 }

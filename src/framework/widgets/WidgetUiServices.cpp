@@ -3,11 +3,14 @@
 
 #include "framework/StringTable.h"
 
+#include "framework/OverrideCursor.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStatusBar>
 
 namespace voska {
 
@@ -70,6 +73,26 @@ QStringList OpenFileFilters()
     }
     return QStringList {Filter(LoadString(IDS_IMAGE_FILES_FILTER), every)} + single
         + QStringList {LoadString(IDS_ALL_FILES_FILTER) + QLatin1String(" (*)")};
+}
+
+void CWidgetUiServices::BeginBusy(const QString& status)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* statusBar = window->findChild<QStatusBar*>(); statusBar && window->isVisible()) {
+            statusBar->showMessage(status);
+            statusBar->repaint();
+        }
+    }
+}
+
+void CWidgetUiServices::EndBusy()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* statusBar = window->findChild<QStatusBar*>())
+            statusBar->clearMessage();
+    }
+    RemoveOverrideCursor(Qt::WaitCursor);
 }
 
 void CWidgetUiServices::ShowError(const QString& text)

@@ -17,6 +17,9 @@ public:
     QString AskOpenPath() override;
     QString AskSavePath(const QString& suggestedPath) override;
     bool Launch(const QString& target) override;
+    // Shown at once: the work that follows keeps the event loop waiting.
+    void BeginBusy(const QString& status) override;
+    void EndBusy() override;
 };
 
 } // namespace voska

@@ -1,0 +1,599 @@
+// PNG chunks through libpng, and a PNG writer that compresses the rows in parallel parts.
+#include "framework/PngFile.h"
+
+#include "framework/Bitmap.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <png.h>
+#include <vector>
+#include <zlib.h>
+
+namespace voska {
+namespace {
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+// What the chunks before a PNG's pixels say, as far as the program keeps it.
+struct PngHeader {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    bool hasKey = false; // tRNS; a key colour unless the picture has a palette
+    PngColorimetry colorimetry;
+    QByteArray exif;
+};
+
+bool ReadHeader(const QString& path, PngHeader* header)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return false;
+    png_byte signature[8] {};
+    if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, IgnorePngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    // Nothing with a destructor may live between setjmp and the end of the reading.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    png_set_benign_errors(png, 1);
+    png_init_io(png, file);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    header->width = png_get_image_width(png, info);
+    header->height = png_get_image_height(png, info);
+    header->bitDepth = png_get_bit_depth(png, info);
+    header->colorType = png_get_color_type(png, info);
+    header->hasKey = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_fixed_point gamma = 0;
+    if (png_get_valid(png, info, PNG_INFO_gAMA) && png_get_gAMA_fixed(png, info, &gamma))
+        header->colorimetry.gamma = gamma;
+    std::array<png_fixed_point, 8> primaries {};
+    if (png_get_valid(png, info, PNG_INFO_cHRM)
+        && png_get_cHRM_fixed(png, info, &primaries[0], &primaries[1], &primaries[2], &primaries[3], &primaries[4],
+            &primaries[5], &primaries[6], &primaries[7]))
+        header->colorimetry.primaries = primaries;
+    int intent = 0;
+    if (png_get_sRGB(png, info, &intent))
+        header->colorimetry.srgbIntent = intent;
+    png_uint_32 exifLength = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif)
+        header->exif = QByteArray(reinterpret_cast<const char*>(exif), int(exifLength));
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return true;
+}
+
+} // namespace
+
+void ReadPngMetadata(const QString& path, ImageMetadata* metadata)
+{
+    PngHeader header;
+    if (!ReadHeader(path, &header))
+        return;
+    metadata->colorimetry = header.colorimetry;
+    if (metadata->exif.isEmpty())
+        metadata->exif = header.exif;
+}
+
+QImage DecodePngWithKeyColour(const QString& path)
+{
+    PngHeader header;
+    if (!ReadHeader(path, &header) || !header.hasKey || header.colorType == PNG_COLOR_TYPE_PALETTE)
+        return {};
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return {};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, IgnorePngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::fclose(file);
+        return {};
+    }
+    const bool sixteen = header.bitDepth == 16;
+    const qint64 pixels = qint64(header.width) * header.height;
+    QImage image;
+    if (pixels > 0 && pixels * (sixteen ? 8 : 4) <= kMaxDecodedBytes)
+        image = QImage(int(header.width), int(header.height), sixteen ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+    if (image.isNull()) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return {};
+    }
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < image.height(); ++y)
+        rows.push_back(image.scanLine(y));
+    // `image` and `rows` are complete before setjmp and not changed after it; a failure drops both.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return {};
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_set_expand(png); // sub-byte grey to bytes, the key colour to an alpha channel
+    png_set_gray_to_rgb(png);
+    if (sixteen)
+        png_set_swap(png);
+    else
+        png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return image;
+}
+
+namespace {
+
+// How the rows of a QImage are laid out as PNG samples.
+struct PngLayout {
+    int colorType = PNG_COLOR_TYPE_RGB;
+    int bitDepth = 8;
+    int bytesPerPixel = 3; // rounded up to one for sub-byte depths, as the filters count
+    qsizetype rowBytes = 0;
+};
+
+// A palette PNG needs every index inside its palette; Qt's indexed images need not have that.
+bool IndexesOutsideTable(const QImage& image)
+{
+    const bool indexed = image.format() == QImage::Format_Mono || image.format() == QImage::Format_Indexed8
+        || image.format() == QImage::Format_MonoLSB;
+    if (!indexed)
+        return false;
+    const int colours = int(image.colorTable().size());
+    if (colours == 0 || colours >= (image.format() == QImage::Format_Indexed8 ? 256 : 2))
+        return colours == 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelIndex(x, y) >= colours)
+                return true;
+    return false;
+}
+
+// The image in a format whose rows PackRow can turn into PNG samples.
+QImage InWritableFormat(const QImage& image)
+{
+    if (IndexesOutsideTable(image))
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+        return image;
+    case QImage::Format_MonoLSB:
+        return image.convertToFormat(QImage::Format_Mono);
+    case QImage::Format_RGBA64_Premultiplied:
+        return image.convertToFormat(QImage::Format_RGBA64);
+    default:
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+}
+
+PngLayout LayoutOf(const QImage& image)
+{
+    PngLayout layout;
+    switch (image.format()) {
+    case QImage::Format_Mono:
+        layout = {PNG_COLOR_TYPE_PALETTE, 1, 1};
+        break;
+    case QImage::Format_Indexed8:
+        layout = {PNG_COLOR_TYPE_PALETTE, 8, 1};
+        break;
+    case QImage::Format_Grayscale8:
+        layout = {PNG_COLOR_TYPE_GRAY, 8, 1};
+        break;
+    case QImage::Format_Grayscale16:
+        layout = {PNG_COLOR_TYPE_GRAY, 16, 2};
+        break;
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGBA8888:
+        layout = {PNG_COLOR_TYPE_RGB_ALPHA, 8, 4};
+        break;
+    case QImage::Format_RGBX64:
+        layout = {PNG_COLOR_TYPE_RGB, 16, 6};
+        break;
+    case QImage::Format_RGBA64:
+        layout = {PNG_COLOR_TYPE_RGB_ALPHA, 16, 8};
+        break;
+    default:
+        layout = {PNG_COLOR_TYPE_RGB, 8, 3};
+        break;
+    }
+    layout.rowBytes = layout.bitDepth < 8 ? (qsizetype(image.width()) * layout.bitDepth + 7) / 8
+                                          : qsizetype(image.width()) * layout.bytesPerPixel;
+    return layout;
+}
+
+void PutBigEndian16(uchar* out, quint16 value)
+{
+    out[0] = uchar(value >> 8);
+    out[1] = uchar(value);
+}
+
+// One row of `image` (in a writable format) as PNG samples.
+void PackRow(const QImage& image, int y, uchar* out, qsizetype rowBytes)
+{
+    const uchar* in = image.constScanLine(y);
+    const int width = image.width();
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32: {
+        const bool alpha = image.format() == QImage::Format_ARGB32;
+        const auto* pixels = reinterpret_cast<const QRgb*>(in);
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = pixels[x];
+            *out++ = uchar(qRed(p));
+            *out++ = uchar(qGreen(p));
+            *out++ = uchar(qBlue(p));
+            if (alpha)
+                *out++ = uchar(qAlpha(p));
+        }
+        return;
+    }
+    case QImage::Format_BGR888:
+        for (int x = 0; x < width; ++x, in += 3, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+        return;
+    case QImage::Format_RGBX8888:
+        for (int x = 0; x < width; ++x, in += 4, out += 3)
+            std::memcpy(out, in, 3);
+        return;
+    case QImage::Format_Grayscale16: {
+        const auto* samples = reinterpret_cast<const quint16*>(in);
+        for (int x = 0; x < width; ++x, out += 2)
+            PutBigEndian16(out, samples[x]);
+        return;
+    }
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64: {
+        const int channels = image.format() == QImage::Format_RGBA64 ? 4 : 3;
+        const auto* pixels = reinterpret_cast<const QRgba64*>(in);
+        for (int x = 0; x < width; ++x) {
+            const QRgba64 p = pixels[x];
+            const quint16 samples[4] = {p.red(), p.green(), p.blue(), p.alpha()};
+            for (int c = 0; c < channels; ++c, out += 2)
+                PutBigEndian16(out, samples[c]);
+        }
+        return;
+    }
+    default: // the formats whose bytes are the PNG samples already
+        std::memcpy(out, in, size_t(rowBytes));
+        return;
+    }
+}
+
+int Paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Filters a row the way libpng chooses by default: every filter is tried and the one whose output has the
+// smallest sum of absolute signed bytes wins, earlier ones on a tie. Sub-byte and palette rows stay unfiltered.
+// `previous` is the row above, zeros for the first; `out` receives the filter type byte and the filtered row.
+void FilterRow(const uchar* row, const uchar* previous, qsizetype length, int bpp, bool tryAll, uchar* out,
+    uchar* candidate)
+{
+    out[0] = PNG_FILTER_VALUE_NONE;
+    std::memcpy(out + 1, row, size_t(length));
+    if (!tryAll)
+        return;
+    auto absoluteSum = [length](const uchar* bytes) {
+        quint64 sum = 0;
+        for (qsizetype i = 0; i < length; ++i)
+            sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
+        return sum;
+    };
+    quint64 best = absoluteSum(out + 1);
+    auto consider = [&](int type) {
+        const quint64 sum = absoluteSum(candidate);
+        if (sum < best) {
+            best = sum;
+            out[0] = uchar(type);
+            std::memcpy(out + 1, candidate, size_t(length));
+        }
+    };
+    // One loop per filter and part, so that each compiles to straight vector code. Left of the row counts as 0.
+    const qsizetype lead = std::min<qsizetype>(bpp, length);
+    for (qsizetype i = 0; i < lead; ++i)
+        candidate[i] = row[i];
+    for (qsizetype i = lead; i < length; ++i)
+        candidate[i] = uchar(row[i] - row[i - bpp]);
+    consider(PNG_FILTER_VALUE_SUB);
+    for (qsizetype i = 0; i < length; ++i)
+        candidate[i] = uchar(row[i] - previous[i]);
+    consider(PNG_FILTER_VALUE_UP);
+    for (qsizetype i = 0; i < lead; ++i)
+        candidate[i] = uchar(row[i] - previous[i] / 2);
+    for (qsizetype i = lead; i < length; ++i)
+        candidate[i] = uchar(row[i] - (row[i - bpp] + previous[i]) / 2);
+    consider(PNG_FILTER_VALUE_AVG);
+    for (qsizetype i = 0; i < lead; ++i)
+        candidate[i] = uchar(row[i] - previous[i]);
+    for (qsizetype i = lead; i < length; ++i)
+        candidate[i] = uchar(row[i] - Paeth(row[i - bpp], previous[i], previous[i - bpp]));
+    consider(PNG_FILTER_VALUE_PAETH);
+}
+
+// One part of the image's rows, filtered and deflated on its own.
+struct CompressedPart {
+    int firstRow = 0;
+    int endRow = 0;
+    std::vector<uchar> deflated;
+    uLong adler = 1;
+    uLong length = 0;
+    bool ok = false;
+};
+
+// libpng filters only rows of whole-byte samples that are not palette indices.
+bool IsFiltered(const PngLayout& layout)
+{
+    return layout.bitDepth >= 8 && layout.colorType != PNG_COLOR_TYPE_PALETTE;
+}
+
+// Filters rows [from, to) one by one, handing each filtered row (type byte first) to `take`.
+template <typename Take>
+void ForEachFilteredRow(const QImage& image, const PngLayout& layout, int from, int to, Take&& take)
+{
+    const qsizetype length = layout.rowBytes;
+    const auto bytes = static_cast<size_t>(length);
+    std::vector<uchar> rows(bytes * 2), filtered(bytes + 1), candidate(bytes);
+    uchar* current = rows.data();
+    uchar* previous = rows.data() + length;
+    if (from > 0)
+        PackRow(image, from - 1, previous, length); // else it stays zeros, the row above the first
+    const bool tryAll = IsFiltered(layout);
+    for (int y = from; y < to; ++y) {
+        PackRow(image, y, current, length);
+        FilterRow(current, previous, length, layout.bytesPerPixel, tryAll, filtered.data(), candidate.data());
+        take(filtered.data(), length + 1);
+        std::swap(current, previous);
+    }
+}
+
+bool Deflate(z_stream& stream, const uchar* data, size_t size, int flush, std::vector<uchar>& out)
+{
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = uInt(size);
+    do {
+        const size_t used = out.size();
+        out.resize(used + 65536);
+        stream.next_out = out.data() + used;
+        stream.avail_out = 65536;
+        const int result = deflate(&stream, flush);
+        out.resize(used + 65536 - stream.avail_out);
+        if (result == Z_STREAM_ERROR)
+            return false;
+    } while (stream.avail_out == 0 || stream.avail_in > 0);
+    return true;
+}
+
+// The first part carries the zlib header, the last one ends the stream; the ones between and the first end on a
+// byte boundary so that the parts join. Each later part starts with the rows before it as its dictionary, so
+// that the joins cost next to nothing in size.
+void CompressPart(const QImage& image, const PngLayout& layout, bool first, bool last, CompressedPart& part)
+{
+    z_stream stream {};
+    const int strategy = IsFiltered(layout) ? Z_FILTERED : Z_DEFAULT_STRATEGY; // libpng's choice
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, first ? 15 : -15, 8, strategy) != Z_OK)
+        return;
+    if (!first) {
+        std::vector<uchar> dictionary;
+        const int rowsBefore = int(std::min<qsizetype>(part.firstRow, 32768 / (layout.rowBytes + 1) + 1));
+        ForEachFilteredRow(image, layout, part.firstRow - rowsBefore, part.firstRow,
+            [&](const uchar* row, qsizetype length) { dictionary.insert(dictionary.end(), row, row + length); });
+        const size_t keep = std::min<size_t>(dictionary.size(), 32768);
+        deflateSetDictionary(&stream, dictionary.data() + dictionary.size() - keep, uInt(keep));
+    }
+    bool ok = true;
+    ForEachFilteredRow(image, layout, part.firstRow, part.endRow, [&](const uchar* row, qsizetype length) {
+        part.adler = adler32(part.adler, row, uInt(length));
+        part.length += uLong(length);
+        ok = ok && Deflate(stream, row, size_t(length), Z_NO_FLUSH, part.deflated);
+    });
+    ok = ok && Deflate(stream, nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH, part.deflated);
+    deflateEnd(&stream);
+    part.ok = ok;
+}
+
+// The zlib stream of the whole image: the parts compressed side by side, joined, with the checksum of all.
+bool CompressImage(const QImage& image, const PngLayout& layout, std::vector<uchar>* stream)
+{
+    // Small pictures gain nothing from a second thread.
+    const int partCount = qint64(layout.rowBytes) * image.height() >= (4 << 20) && image.height() >= 2 ? 2 : 1;
+    std::vector<CompressedPart> parts(static_cast<size_t>(partCount));
+    for (int i = 0; i < partCount; ++i) {
+        parts[size_t(i)].firstRow = int(qint64(image.height()) * i / partCount);
+        parts[size_t(i)].endRow = int(qint64(image.height()) * (i + 1) / partCount);
+    }
+    std::vector<std::future<void>> helpers;
+    for (int i = 1; i < partCount; ++i)
+        helpers.push_back(std::async(std::launch::async, [&, i] {
+            CompressPart(image, layout, false, i == partCount - 1, parts[size_t(i)]);
+        }));
+    CompressPart(image, layout, true, partCount == 1, parts[0]);
+    for (auto& helper : helpers)
+        helper.get();
+
+    uLong adler = parts[0].adler;
+    for (const CompressedPart& part : parts) {
+        if (!part.ok)
+            return false;
+        stream->insert(stream->end(), part.deflated.begin(), part.deflated.end());
+        if (&part != &parts[0])
+            adler = adler32_combine(adler, part.adler, z_off_t(part.length));
+    }
+    if (partCount > 1) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            stream->push_back(uchar(adler >> shift));
+    }
+    return true;
+}
+
+void WriteToDevice(png_structp png, png_bytep data, size_t length)
+{
+    auto* device = static_cast<QIODevice*>(png_get_io_ptr(png));
+    if (device->write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length))
+        png_error(png, "write failed");
+}
+
+void FlushNothing(png_structp) {}
+
+// libpng refuses a text chunk whose keyword breaks these rules, and the whole file with it.
+bool IsPngKeyword(const QString& key)
+{
+    if (key.isEmpty() || key.size() > 79 || key.startsWith(QLatin1Char(' ')) || key.endsWith(QLatin1Char(' '))
+        || key.contains(QLatin1String("  ")))
+        return false;
+    return std::all_of(key.begin(), key.end(), [](QChar c) {
+        return (c.unicode() >= 32 && c.unicode() <= 126) || (c.unicode() >= 161 && c.unicode() <= 255);
+    });
+}
+
+// The texts that go into iTXt chunks: Qt's text keys as the decoder found them, and a JPEG's comment.
+std::vector<std::pair<QByteArray, QByteArray>> TextsOf(const QImage& image, const ImageMetadata& metadata)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> texts;
+    for (const QString& key : image.textKeys()) {
+        if (key != QLatin1String("XML:com.adobe.xmp") && IsPngKeyword(key))
+            texts.emplace_back(key.toLatin1(), image.text(key).toUtf8());
+    }
+    const bool hasComment = std::any_of(texts.begin(), texts.end(), [](const auto& t) { return t.first == "Comment"; });
+    if (!metadata.comment.isEmpty() && !hasComment)
+        texts.emplace_back("Comment", metadata.comment);
+    return texts;
+}
+
+} // namespace
+
+bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& device)
+{
+    const QImage image = InWritableFormat(source);
+    if (image.isNull())
+        return false;
+    const PngLayout layout = LayoutOf(image);
+    std::vector<uchar> stream;
+    if (!CompressImage(image, layout, &stream))
+        return false;
+    const QByteArray exif = UprightExif(metadata.exif, image.width(), image.height());
+    const auto texts = TextsOf(image, metadata);
+    std::vector<png_text> textChunks;
+    for (const auto& [key, value] : texts) {
+        png_text text {};
+        text.compression = PNG_ITXT_COMPRESSION_NONE; // iTXt, which holds UTF-8
+        text.key = const_cast<char*>(key.constData());
+        text.text = const_cast<char*>(value.constData());
+        text.itxt_length = size_t(value.size());
+        textChunks.push_back(text);
+    }
+    if (!metadata.xmp.isEmpty()) {
+        png_text xmp {};
+        xmp.compression = PNG_ITXT_COMPRESSION_NONE;
+        xmp.key = const_cast<char*>("XML:com.adobe.xmp");
+        xmp.text = const_cast<char*>(metadata.xmp.constData());
+        xmp.itxt_length = size_t(metadata.xmp.size());
+        textChunks.push_back(xmp);
+    }
+    QVector<QRgb> table = image.colorTable();
+    std::vector<png_color> palette;
+    std::vector<png_byte> alphas;
+    for (QRgb colour : table) {
+        palette.push_back({png_byte(qRed(colour)), png_byte(qGreen(colour)), png_byte(qBlue(colour))});
+        alphas.push_back(png_byte(qAlpha(colour)));
+    }
+    while (!alphas.empty() && alphas.back() == 255)
+        alphas.pop_back();
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, IgnorePngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    // Nothing with a destructor may live between setjmp and the end of the writing.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_benign_errors(png, 1);
+    png_set_write_fn(png, &device, WriteToDevice, FlushNothing);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), layout.bitDepth,
+        layout.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (layout.colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+        if (!alphas.empty())
+            png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+    }
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0)
+        png_set_pHYs(png, info, png_uint_32(image.dotsPerMeterX()), png_uint_32(image.dotsPerMeterY()),
+            PNG_RESOLUTION_METER);
+    const PngColorimetry& colour = metadata.colorimetry;
+    if (colour.gamma)
+        png_set_gAMA_fixed(png, info, *colour.gamma);
+    if (colour.primaries) {
+        const auto& p = *colour.primaries;
+        png_set_cHRM_fixed(png, info, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+    }
+    if (colour.srgbIntent)
+        png_set_sRGB(png, info, *colour.srgbIntent);
+    if (!metadata.icc.isEmpty())
+        png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE,
+            reinterpret_cast<png_const_bytep>(metadata.icc.constData()), png_uint_32(metadata.icc.size()));
+    if (!exif.isEmpty())
+        png_set_eXIf_1(png, info, png_uint_32(exif.size()), reinterpret_cast<png_bytep>(const_cast<char*>(exif.constData())));
+    if (!textChunks.empty())
+        png_set_text(png, info, textChunks.data(), int(textChunks.size()));
+    png_write_info(png, info);
+    constexpr size_t kIdatSize = 1 << 20;
+    for (size_t offset = 0; offset < stream.size(); offset += kIdatSize)
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), stream.data() + offset,
+            std::min(kIdatSize, stream.size() - offset));
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace voska

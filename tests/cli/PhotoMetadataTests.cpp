@@ -1,0 +1,173 @@
+// A retouched photo keeps what it carried: EXIF, XMP, colour profile, comment, PNG colorimetry and transparency.
+#include "cli/RegionArguments.h"
+#include "cli/TerminalProgress.h"
+#include "document/VoskaDoc.h"
+#include "fill/FillRegion.h"
+#include "RecordingUi.h"
+#include "TestImages.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csetjmp>
+#include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
+#include <png.h>
+
+using namespace voska;
+
+namespace {
+
+const QByteArray kXmp = "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                        "<dc:creator><rdf:Seq><rdf:li>Test Photographer</rdf:li></rdf:Seq></dc:creator>"
+                        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+
+// A wide-gamut profile, the kind whose loss shifts every colour.
+QByteArray AdobeRgbProfile()
+{
+    return QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+}
+
+QByteArray JpegBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpeg", 90);
+    return bytes;
+}
+
+struct ReadBack {
+    Exiv2::ExifData exif;
+    QByteArray xmp;
+    QByteArray icc;
+    QByteArray comment;
+};
+
+ReadBack ReadMetadata(const QString& path)
+{
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    ReadBack back {image->exifData(), QByteArray::fromStdString(image->xmpPacket()), {},
+        QByteArray::fromStdString(image->comment())};
+    if (image->iccProfileDefined())
+        back.icc = QByteArray(reinterpret_cast<const char*>(image->iccProfile()->pData_), int(image->iccProfile()->size_));
+    return back;
+}
+
+// Everything a camera puts into a photo, stored turned a quarter (orientation 6), with a thumbnail.
+void AddCameraMetadata(const QString& path)
+{
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    exif["Exif.Image.Make"] = "Voska Test Camera";
+    exif["Exif.Image.Model"] = "VT-1";
+    exif["Exif.Image.Orientation"] = uint16_t(6);
+    exif["Exif.Photo.DateTimeOriginal"] = "2024:05:17 10:11:12";
+    exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+    exif["Exif.Photo.PixelXDimension"] = uint32_t(64);
+    exif["Exif.Photo.PixelYDimension"] = uint32_t(48);
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    exif["Exif.GPSInfo.GPSLatitude"] = "48/1 8/1 30/1";
+    const QByteArray thumbnail = JpegBytes(test::CoordinateImage(16, 12));
+    Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.constData()), long(thumbnail.size()));
+    image->setXmpPacket(kXmp.toStdString());
+    image->writeXmpFromPacket(true);
+    const QByteArray icc = AdobeRgbProfile();
+    Exiv2::DataBuf profile(reinterpret_cast<const Exiv2::byte*>(icc.constData()), long(icc.size()));
+    image->setIccProfile(profile);
+    image->setComment("holiday, before the retouch");
+    image->writeMetadata();
+}
+
+// The tags a save rewrites: the ones that describe the stored pixels, the thumbnail, and the offsets of sub-IFDs.
+bool IsReplacedOnSave(const std::string& key)
+{
+    return key == "Exif.Image.Orientation" || key == "Exif.Photo.PixelXDimension" || key == "Exif.Photo.PixelYDimension"
+        || key.rfind("Exif.Thumbnail.", 0) == 0 || key == "Exif.Image.ExifTag" || key == "Exif.Image.GPSTag"
+        || key == "Exif.Photo.InteroperabilityTag";
+}
+
+class PhotoMetadata : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    test::RecordingUi ui;
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    // Opens, fills the rectangle and saves, as voska-fill does.
+    void Retouch(const QString& input, const QString& output, const ImageRect& rect)
+    {
+        CVoskaDoc doc(ui);
+        ASSERT_TRUE(doc.OpenDocumentFile(input));
+        RegionRequest region;
+        region.rectangle = rect;
+        QString error;
+        ASSERT_TRUE(ApplyRegion(doc, region, &error)) << qPrintable(error);
+        TerminalProgress progress(true);
+        FillJobOptions options;
+        options.seed = 1;
+        ASSERT_EQ(FillRegion(doc, progress, options).outcome, FillJobOutcome::Filled);
+        ASSERT_TRUE(doc.OnSaveDocument(output));
+    }
+};
+
+} // namespace
+
+TEST_F(PhotoMetadata, CameraDataProfileAndXmpSurviveEveryFormatThatHoldsThem)
+{
+    test::WriteImage(test::CoordinateImage(64, 48), Path("camera.jpg"), "jpeg");
+    AddCameraMetadata(Path("camera.jpg"));
+    const ReadBack original = ReadMetadata(Path("camera.jpg"));
+    ASSERT_EQ(original.icc, AdobeRgbProfile());
+    ASSERT_TRUE(original.xmp.contains("Test Photographer"));
+
+    for (const char* name : {"out.jpg", "out.png", "out.tif"}) {
+        SCOPED_TRACE(name);
+        Retouch(Path("camera.jpg"), Path(name), {20, 20, 8, 8});
+        ReadBack saved = ReadMetadata(Path(name));
+        EXPECT_EQ(QImageReader(Path(name)).size(), QSize(48, 64)); // stored upright
+        EXPECT_EQ(saved.exif["Exif.Image.Orientation"].toLong(), 1);
+        EXPECT_EQ(saved.exif["Exif.Photo.PixelXDimension"].toLong(), 48);
+        EXPECT_EQ(saved.exif["Exif.Photo.PixelYDimension"].toLong(), 64);
+        EXPECT_EQ(Exiv2::ExifThumbC(saved.exif).copy().size_, 0) << "a thumbnail of the old pixels";
+        for (const Exiv2::Exifdatum& tag : original.exif) {
+            if (IsReplacedOnSave(tag.key()))
+                continue;
+            const auto found = saved.exif.findKey(Exiv2::ExifKey(tag.key()));
+            ASSERT_NE(found, saved.exif.end()) << tag.key();
+            EXPECT_EQ(found->toString(), tag.toString()) << tag.key();
+        }
+        EXPECT_EQ(saved.icc, original.icc);
+        EXPECT_EQ(saved.xmp, original.xmp);
+    }
+    EXPECT_EQ(ReadMetadata(Path("out.jpg")).comment, QByteArray("holiday, before the retouch"));
+}
+
+TEST_F(PhotoMetadata, StrippedOnRequestAndDroppedWhereTheFormatHoldsNone)
+{
+    test::WriteImage(test::CoordinateImage(64, 48), Path("camera.jpg"), "jpeg");
+    AddCameraMetadata(Path("camera.jpg"));
+    QProcess process;
+    process.start(VOSKA_FILL_PATH, {Path("camera.jpg"), Path("bare.jpg"), "--rect", "20,20,8,8", "--quiet", "--strip-metadata"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+    const ReadBack bare = ReadMetadata(Path("bare.jpg"));
+    EXPECT_TRUE(bare.exif.empty());
+    EXPECT_TRUE(bare.xmp.isEmpty());
+    EXPECT_TRUE(bare.icc.isEmpty());
+    EXPECT_TRUE(bare.comment.isEmpty());
+    EXPECT_EQ(QImageReader(Path("bare.jpg")).size(), QSize(48, 64));
+
+    for (const char* name : {"out.bmp", "out.gif"}) {
+        Retouch(Path("camera.jpg"), Path(name), {20, 20, 8, 8});
+        EXPECT_EQ(QImageReader(Path(name)).size(), QSize(48, 64)) << name;
+    }
+}
