@@ -65,8 +65,11 @@ FillJobResult RunJob(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& 
     run.seed = options.seed.value_or(std::uint64_t(std::time(nullptr)));
     run.stopRequested = &doc.m_stopRequested;
     run.stopBeforePixel = options.stopBeforePixel;
+    run.method = options.method;
     run.onProgress = [&](std::int64_t k) {
-        writeBack.WriteUpTo(k);
+        // The fine method decides every pixel at its end: nothing to show before.
+        if (options.method == fill::FillMethod::Standard)
+            writeBack.WriteUpTo(k);
         notifier.PostProgress();
     };
     const fill::FillResult result = workspace.Run(run);
