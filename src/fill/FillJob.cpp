@@ -56,14 +56,27 @@ bool CFillJob::OnCmdMsg(unsigned id)
     case ID_FILL_DONE:
         OnFillDone();
         return true;
+    case ID_FILL_FINE:
+        OnFillFine();
+        return true;
     default:
         return false;
     }
 }
 
-bool CFillJob::OnUpdateCmdUI(unsigned, CCmdUI&)
+bool CFillJob::OnUpdateCmdUI(unsigned id, CCmdUI& state)
 {
-    return false; // the document's rules decide
+    if (id != ID_FILL_FINE)
+        return false; // the document's rules decide
+    // Choosing the method is open whenever Run is.
+    m_doc.OnUpdateRun(state);
+    state.SetCheck(m_method == fill::FillMethod::Fine);
+    return true;
+}
+
+void CFillJob::OnFillFine()
+{
+    m_method = m_method == fill::FillMethod::Fine ? fill::FillMethod::Standard : fill::FillMethod::Fine;
 }
 
 void CFillJob::OnRun()
@@ -88,7 +101,10 @@ void CFillJob::OnRun()
     m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_PREPARING));
     m_statusBar.SetProgress(ID_STATUS_FILL_BAR, 0, 100, 0);
     m_doc.m_stopRequested = false;
-    m_worker = std::thread([this, inputs = TakeFillJobInputs(m_doc)] { FillThreadProc(m_doc, inputs, m_notifier); });
+    m_runningMethod = m_method;
+    m_worker = std::thread([this, inputs = TakeFillJobInputs(m_doc), method = m_method] {
+        FillThreadProc(m_doc, inputs, m_notifier, method);
+    });
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
@@ -101,7 +117,8 @@ void CFillJob::OnStop()
 void CFillJob::OnFillProgress()
 {
     m_doc.UpdateAllViews();
-    m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_RUNNING));
+    const bool fine = m_runningMethod == fill::FillMethod::Fine;
+    m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(fine ? IDS_FILL_FINE_RUNNING : IDS_FILL_RUNNING));
     m_statusBar.SetProgress(ID_STATUS_FILL_BAR, 0, 100, std::clamp(m_doc.m_progressStep, 0, 100));
     ++m_doc.m_progressStep;
 }

@@ -109,9 +109,11 @@ FillJobResult FillRegion(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifi
     return result;
 }
 
-int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier)
+int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier, fill::FillMethod method)
 {
-    FillRegion(doc, inputs, notifier);
+    FillJobOptions options;
+    options.method = method;
+    FillRegion(doc, inputs, notifier, options);
     return 0;
 }
 

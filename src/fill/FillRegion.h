@@ -64,7 +64,8 @@ FillJobResult FillRegion(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOp
 ImageRect FillWorkingWindow(const ImageRect& targetBounds, int imageWidth, int imageHeight);
 
 // The worker thread's entry.
-int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier);
+int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier,
+    fill::FillMethod method = fill::FillMethod::Standard);
 
 // A short Chinese sentence for an outcome that filled nothing, for messages.
 const char* DescribeFillOutcome(FillJobOutcome outcome);

@@ -28,6 +28,8 @@ enum StringId : unsigned {
     IDS_ABOUT_WEB_PAGE = 40019,     // the product's web page
     IDS_ABOUT_MAIL = 40020,         // the support address, without "mailto:"
     IDS_OK = 40021,                 // "确定"
+    IDS_FILL_FINE_LABEL = 40200,    // "精细", the ribbon button that chooses the fine method
+    IDS_FILL_FINE_RUNNING = 40201,  // "正在精细修复..."
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"

@@ -42,7 +42,10 @@ std::vector<FineLevel> BuildLevels(const FillBuffers& b)
     const int depth = static_cast<int>(std::lround(std::log2(std::max(1.0, 2.0 * radius / (2 * kPatchRadius + 1)))));
     while (static_cast<int>(levels.size()) <= depth) {
         FineLevel coarse = CoarserLevel(levels.back());
-        if (!coarse.wholePatches || coarse.centres.size() < kFewestCentres) {
+        // A narrow source band loses its patches first as the scale shrinks; a scale that lost most of them would
+        // decide the structure from what little is left.
+        const std::size_t kept = coarse.centres.size() * 4;
+        if (!coarse.wholePatches || coarse.centres.size() < kFewestCentres || kept < levels.back().centres.size() / 2) {
             break;
         }
         levels.push_back(std::move(coarse));
