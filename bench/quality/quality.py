@@ -166,7 +166,7 @@ def gmic(command):
         out = os.path.join(work, "out.png")
         cv2.imwrite(source, image)
         cv2.imwrite(hole, mask)
-        subprocess.run(["gmic", "-v", "-1", source, hole, command, "-keep[0]", "-o", out],
+        subprocess.run(["gmic", "-v", "-1", source, hole, *command.split(), "-keep[0]", "-o", out],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return cv2.imread(out, cv2.IMREAD_COLOR)
     return run
@@ -228,12 +228,12 @@ def contact_sheet(path, cases, fills, names):
 
 def print_table(title, rows, names):
     print(f"\n{title}")
-    print(f"{'method':<18}{'PSNR':>8}{'SSIM':>8}{'texture':>9}{'seconds':>9}")
+    print(f"{'method':<18}{'PSNR':>8}{'SSIM':>8}{'texture':>9}{'seconds':>9}{'cases':>7}")
     for m in names:
         values = np.array([rows[m][c] for c in sorted(rows[m])])
         if len(values):
             print(f"{m:<18}{values[:, 0].mean():8.2f}{values[:, 1].mean():8.3f}{values[:, 2].mean():9.2f}"
-                  f"{values[:, 3].mean():9.2f}")
+                  f"{values[:, 3].mean():9.2f}{len(values):7d}")
 
 
 def main():
@@ -267,14 +267,19 @@ def main():
             holed[mask > 0] = 255
             for m, run in table.items():
                 start = time.perf_counter()
-                fill = run(holed, mask, work)
+                try:
+                    fill = run(holed, mask, work)
+                except (subprocess.CalledProcessError, cv2.error) as error:
+                    print(f"{name}: {m} failed ({error})", flush=True)
+                    fill = None
                 seconds = time.perf_counter() - start
-                fills[(name, m)] = fill
-                rows[m][name] = scores(fill, truth, mask) + (seconds,)
+                fills[(name, m)] = fill if fill is not None else holed
+                if fill is not None:
+                    rows[m][name] = scores(fill, truth, mask) + (seconds,)
             if args.per_case:
                 print(f"{name} ({half}, {int((mask > 0).sum())} px):",
                       "  ".join(f"{m} {rows[m][name][0]:.2f}/{rows[m][name][1]:.3f}/{rows[m][name][2]:.2f}"
-                                for m in names), flush=True)
+                                f"/{rows[m][name][3]:.1f}s" for m in names if name in rows[m]), flush=True)
     for title, halves in (("all cases", ("tune", "held-out")), ("tuning half", ("tune",)),
                           ("held-out half", ("held-out",))):
         chosen = {c[0] for c in cases if c[3] in halves}
@@ -283,7 +288,8 @@ def main():
         print_table(f"{title} ({len(chosen)} cases)", {m: {c: v for c, v in rows[m].items() if c in chosen}
                                                        for m in names}, names)
     if "voska-fine" in rows and "voska-standard" in rows:
-        better = sum(rows["voska-fine"][c][0] > rows["voska-standard"][c][0] for c in rows["voska-fine"])
+        better = sum(rows["voska-fine"][c][0] > rows["voska-standard"][c][0] for c in rows["voska-fine"]
+                     if c in rows["voska-standard"])
         print(f"\nfine beats standard on PSNR in {better} of {len(cases)} cases")
     contact_sheet(args.sheet, cases, fills, names)
     print(f"contact sheet: {args.sheet}")

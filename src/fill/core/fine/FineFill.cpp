@@ -33,15 +33,15 @@ int Iterations(int level, int coarsest)
 }
 
 // The scales, finest first: coarse enough at the end that the hole is about one patch across.
-std::vector<FineLevel> BuildLevels(const FillBuffers& b)
+std::vector<FineLevel> BuildLevels(const FillBuffers& b, const std::atomic<bool>* stop)
 {
     std::vector<FineLevel> levels;
     levels.push_back(FinestLevel(b.windowImage.data(), b.windowMask.data(), b.width, b.height, b.sourceImage.data(),
-                                 b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight));
+                                 b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, stop));
     const int radius = HoleRadius(levels[0]);
     const int depth = static_cast<int>(std::lround(std::log2(std::max(1.0, 2.0 * radius / (2 * kPatchRadius + 1)))));
     while (static_cast<int>(levels.size()) <= depth) {
-        FineLevel coarse = CoarserLevel(levels.back());
+        FineLevel coarse = CoarserLevel(levels.back(), stop);
         // A narrow source band loses its patches first as the scale shrinks; a scale that lost most of them would
         // decide the structure from what little is left.
         const std::size_t kept = coarse.centres.size() * 4;
@@ -231,7 +231,11 @@ bool Complete(FineRun& run, std::vector<FineLevel>& levels, std::vector<PatchFie
 void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
 {
     FineRun run(options, result.targetCount);
-    std::vector<FineLevel> levels = BuildLevels(b);
+    result.outcome = FillOutcome::Stopped;
+    std::vector<FineLevel> levels = BuildLevels(b, options.stopRequested);
+    if (options.stopRequested != nullptr && options.stopRequested->load()) {
+        return; // the scales may be unfinished
+    }
     const int coarsest = static_cast<int>(levels.size()) - 1;
     std::vector<PatchField> fields;
     double work = 0;
@@ -239,7 +243,6 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
         fields.push_back(ListPatches(levels[l]));
         work += double(fields[l].match.size()) * (Iterations(l, coarsest) * kPassesPerIteration + (l < coarsest ? 2 : 1));
     }
-    result.outcome = FillOutcome::Stopped;
     if (!run.Begin(work)) {
         return;
     }
