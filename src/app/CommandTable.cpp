@@ -36,6 +36,7 @@ QList<CommandBinding> CommandTable()
         {ID_TOOL_MOVE, {}, true},
         {ID_FILL_RUN, {}},
         {ID_FILL_STOP, {}},
+        {ID_FILL_FINE, {}, true},
         {ID_VIEW_STATUS_BAR, {}},
         {ID_VIEW_CAPTION_BAR, {}},
         {ID_HELP_FINDER, {}},

@@ -97,6 +97,9 @@ bool CVoskaApp::InitInstance(const QStringList& arguments)
     m_router.SetTarget(CCommandRouter::Document, m_doc.get());
     m_fillJob = std::make_unique<CFillJob>(*m_doc, *m_frame->StatusBar(), *m_frame);
     m_router.SetTarget(CCommandRouter::FillJob, m_fillJob.get());
+    // 0 the standard method, 1 the fine one.
+    m_fillJob->SetMethod(GetWorkspaceInt(QStringLiteral("FillMethod"), 0) == 1 ? fill::FillMethod::Fine
+                                                                              : fill::FillMethod::Standard);
     m_router.SetTarget(CCommandRouter::Application, this);
     m_frame->View()->SetDocument(m_doc.get());
     connect(m_doc.get(), &CDocument::FileOpenedOrSaved, this, [this](const QString& path) { m_recentFiles.Add(path); });
@@ -120,6 +123,7 @@ void CVoskaApp::SaveState()
 {
     m_settings->setValue(kWindowPlacement, m_frame->saveGeometry());
     m_recentFiles.WriteList(*m_settings);
+    WriteWorkspaceInt(QStringLiteral("FillMethod"), m_fillJob->Method() == fill::FillMethod::Fine ? 1 : 0);
     m_settings->sync();
 }
 

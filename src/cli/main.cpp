@@ -22,6 +22,7 @@ struct Arguments {
     QString output;
     RegionRequest region;
     std::optional<std::uint64_t> seed;
+    fill::FillMethod method = fill::FillMethod::Standard;
     bool quiet = false;
     bool stripMetadata = false;
 };
@@ -50,10 +51,11 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
     const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("遮罩图像：非黑色像素为区域 (mask image: non-black pixels are the region)"), QStringLiteral("FILE"));
     const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("源区域，代替默认源区域 (source area instead of the default)"), QStringLiteral("X,Y,W,H"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("随机种子，相同种子得到相同结果 (random seed)"), QStringLiteral("N"));
+    const QCommandLineOption method(QStringLiteral("method"),
+        QStringLiteral("修复方法：standard（标准，默认）或 fine（精细，较慢）(fill method: standard, the default, or fine, slower)"),
+        QStringLiteral("standard|fine"), QStringLiteral("standard"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("不显示进度 (no progress output)"));
-    const QCommandLineOption strip(QStringLiteral("strip-metadata"),
-        QStringLiteral("不保留 EXIF、XMP、颜色配置文件和注释 (drop EXIF, XMP, colour profile and comments)"));
-    parser.addOptions({rect, polygon, mask, source, seed, quiet, strip});
+    parser.addOptions({rect, polygon, mask, source, seed, method, quiet, strip});
 
     if (!parser.parse(app.arguments()))
         return Usage(parser.errorText());
@@ -105,6 +107,11 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
         if (!ok)
             return Usage(QStringLiteral("种子必须是非负整数 (the seed must be a non-negative integer)"));
     }
+    const QString methodName = parser.value(method);
+    if (methodName == QStringLiteral("fine"))
+        arguments->method = fill::FillMethod::Fine;
+    else if (methodName != QStringLiteral("standard"))
+        return Usage(QStringLiteral("方法必须是 standard 或 fine (the method must be standard or fine)"));
     return std::nullopt;
 }
 
@@ -126,6 +133,7 @@ int Run(const Arguments& arguments)
     TerminalProgress progress(arguments.quiet);
     FillJobOptions options;
     options.seed = arguments.seed;
+    options.method = arguments.method;
     QElapsedTimer timer;
     timer.start();
     const FillJobResult result = FillRegion(doc, progress, options);

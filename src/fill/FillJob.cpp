@@ -58,14 +58,27 @@ bool CFillJob::OnCmdMsg(unsigned id)
     case ID_FILL_DONE:
         OnFillDone();
         return true;
+    case ID_FILL_FINE:
+        OnFillFine();
+        return true;
     default:
         return false;
     }
 }
 
-bool CFillJob::OnUpdateCmdUI(unsigned, CCmdUI&)
+bool CFillJob::OnUpdateCmdUI(unsigned id, CCmdUI& state)
 {
-    return false; // the document's rules decide
+    if (id != ID_FILL_FINE)
+        return false; // the document's rules decide
+    // Choosing the method is open whenever Run is.
+    m_doc.OnUpdateRun(state);
+    state.SetCheck(m_method == fill::FillMethod::Fine);
+    return true;
+}
+
+void CFillJob::OnFillFine()
+{
+    m_method = m_method == fill::FillMethod::Fine ? fill::FillMethod::Standard : fill::FillMethod::Fine;
 }
 
 void CFillJob::OnRun()
@@ -84,12 +97,13 @@ void CFillJob::OnRun()
     // The worker starts before the copy is pushed, so that a thread the system refuses costs no redo step. Until
     // this handler returns, the worker's notifications wait in the queue.
     try {
-        m_worker = std::thread([this, inputs] { FillThreadProc(m_doc, inputs, m_notifier); });
+        m_worker = std::thread([this, inputs, method = m_method] { FillThreadProc(m_doc, inputs, m_notifier, method); });
     } catch (const std::system_error&) {
         m_doc.Ui().ShowError(LoadString(IDS_FILL_NO_MEMORY));
         return;
     }
     m_doc.PushHistoryImage(std::move(copy));
+    m_runningMethod = m_method;
     m_doc.m_savedTool = m_doc.m_tool;
     m_doc.m_tool = ToolMove;
     m_doc.m_progressStep = 0;
@@ -110,7 +124,8 @@ void CFillJob::OnStop()
 void CFillJob::OnFillProgress()
 {
     m_doc.UpdateAllViews();
-    m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_RUNNING));
+    const bool fine = m_runningMethod == fill::FillMethod::Fine;
+    m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(fine ? IDS_FILL_FINE_RUNNING : IDS_FILL_RUNNING));
     m_statusBar.SetProgress(ID_STATUS_FILL_BAR, 0, 100, std::clamp(m_doc.m_progressStep, 0, 100));
     ++m_doc.m_progressStep;
 }

@@ -25,6 +25,11 @@ public:
     void OnStop();
     void OnFillProgress();
     void OnFillDone();
+    void OnFillFine();
+
+    // The method Run uses; kept in the settings by the application.
+    fill::FillMethod Method() const { return m_method; }
+    void SetMethod(fill::FillMethod method) { m_method = method; }
 
     // Before the window closes: stops a running job, waits for its worker and handles its notifications,
     // so that nothing is lost and the document is marked modified.
@@ -50,6 +55,8 @@ private:
     CommandPoster& m_poster;
     Poster m_notifier;
     std::thread m_worker;
+    fill::FillMethod m_method = fill::FillMethod::Standard;
+    fill::FillMethod m_runningMethod = fill::FillMethod::Standard; // of the job under way, for its status text
 };
 
 } // namespace voska

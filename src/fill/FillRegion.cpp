@@ -86,8 +86,11 @@ FillJobResult RunJob(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& 
     run.seed = options.seed.value_or(std::uint64_t(std::time(nullptr)));
     run.stopRequested = &doc.m_stopRequested;
     run.stopBeforePixel = options.stopBeforePixel;
+    run.method = options.method;
     run.onProgress = [&](std::int64_t k) {
-        writeBack.WriteUpTo(k);
+        // The fine method decides every pixel at its end: nothing to show before.
+        if (options.method == fill::FillMethod::Standard)
+            writeBack.WriteUpTo(k);
         notifier.PostProgress();
     };
     const fill::FillResult result = workspace.Run(run);
@@ -169,9 +172,11 @@ FillJobResult FillRegion(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifi
     return result;
 }
 
-int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier)
+int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier, fill::FillMethod method)
 {
-    FillRegion(doc, inputs, notifier);
+    FillJobOptions options;
+    options.method = method;
+    FillRegion(doc, inputs, notifier, options);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The fill job's body: takes the newest history image and the masks, runs the fill core, writes the result back.
 #pragma once
 
+#include "fill/core/FillCore.h"
 #include "framework/Geometry.h"
 
 #include <QString>
@@ -42,6 +43,7 @@ public:
 struct FillJobOptions {
     std::optional<std::uint64_t> seed; // the current time in seconds when absent
     std::int64_t stopBeforePixel = -1; // tests: stop as if requested before that pixel
+    fill::FillMethod method = fill::FillMethod::Standard;
 };
 
 // What a job reads from the document. Taken on the user-interface thread when the job starts, so that what the
@@ -74,7 +76,8 @@ FillJobResult FillRegion(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOp
 ImageRect FillWorkingWindow(const ImageRect& targetBounds, int imageWidth, int imageHeight);
 
 // The worker thread's entry.
-int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier);
+int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier,
+    fill::FillMethod method = fill::FillMethod::Standard);
 
 // A short sentence for an outcome, for messages.
 QString DescribeFillOutcome(FillJobOutcome outcome);

@@ -30,6 +30,7 @@ enum CommandId : unsigned {
     ID_TOOL_SELECT = 32777,
     ID_FILL_RUN = 32778,
     ID_FILL_STOP = 32779,
+    ID_FILL_FINE = 33050, // checked: Run uses the fine method
     ID_ZOOM_IN = 32781,
     ID_ZOOM_OUT = 32782,
     ID_ZOOM_ACTUAL = 32784,

@@ -66,6 +66,7 @@ const Entry kStrings[] = {
     {32777, "选择对象选择工具\n选择工具"},
     {32778, "Voska 选择区域"},
     {32779, "停止修补"},
+    {33050, "运行时从粗到细地补全整个区域，大区域中的线条和纹理也能衔接；比标准方法慢。\n精细修复"},
     {59393, "Show or hide the status bar\nToggle Status Bar"},
     {221, "显示或隐藏标题栏\n开启/关闭标题栏"},
     {57667, "帮助主题列表\n帮助主题"},
@@ -113,6 +114,8 @@ const Entry kStrings[] = {
     {IDS_ZOOM_FIT, "适合窗口"},
     {IDS_STATUS_ZOOM, "%1%"},
     {IDS_STATUS_PICTURE_SIZE, "%1 × %2 像素"},
+    {IDS_FILL_FINE_LABEL, "精细"},
+    {IDS_FILL_FINE_RUNNING, "正在精细修复..."},
 };
 
 } // namespace

@@ -42,6 +42,8 @@ enum StringId : unsigned {
     IDS_STATUS_PICTURE_SIZE = 40127, // the picture's size in the status bar, "%1 × %2 像素"
     IDS_OPENING_IMAGE = 40150,      // status text while a picture is opened
     IDS_SAVING_IMAGE = 40151,       // status text while a picture is saved
+    IDS_FILL_FINE_LABEL = 40200,    // "精细", the ribbon button that chooses the fine method
+    IDS_FILL_FINE_RUNNING = 40201,  // "正在精细修复..."
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"

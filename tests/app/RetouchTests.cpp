@@ -317,3 +317,48 @@ TEST_F(Retouch, CanvasShowsTheTruthAfterToolCommandsAndAFailedOpen)
     EXPECT_EQ(stale, 0);
     EXPECT_EQ(Frame()->windowTitle(), QString("photo.png - Voska"));
 }
+
+TEST_F(Retouch, FineButtonChoosesTheMethodUnderRunsRulesAndIsRemembered)
+{
+    const QString path = Photo("photo.png");
+    ASSERT_TRUE(Start({path}));
+    Activate();
+    const QImage original = Current();
+    CRibbonButton* fine = Button(ID_FILL_FINE);
+    ASSERT_NE(fine, nullptr);
+    EXPECT_TRUE(fine->isCheckable());
+    EXPECT_FALSE(fine->isChecked());
+    EXPECT_FALSE(fine->isEnabled()); // no outline yet, as Run
+    EXPECT_TRUE(fine->toolTip().contains("比标准方法慢")) << fine->toolTip().toStdString();
+
+    OutlineTheBlock();
+    ASSERT_TRUE(fine->isEnabled());
+    ClickButton(ID_FILL_FINE);
+    EXPECT_TRUE(fine->isChecked());
+    ClickButton(ID_FILL_RUN);
+    EXPECT_FALSE(fine->isEnabled());
+    QStringList texts;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        texts << StatusText();
+        return !Doc()->m_jobActive;
+    }, 60000));
+    EXPECT_TRUE(texts.contains("正在精细修复...")) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains("正在修复..."));
+    EXPECT_EQ(Doc()->m_progressStep, 100);
+
+    const QImage filled = Current();
+    const QImage& mask = Doc()->m_targetMask->Image();
+    for (int y = 0; y < original.height(); ++y)
+        for (int x = 0; x < original.width(); ++x) {
+            if (mask.constScanLine(y)[x] == 0) {
+                ASSERT_EQ(filled.pixel(x, y), original.pixel(x, y)) << x << "," << y;
+            } else if (x >= 80 && x < 120 && y >= 50 && y < 90) {
+                ASSERT_NE(filled.pixel(x, y), qRgb(230, 20, 20)) << "the block is gone";
+            }
+        }
+
+    Frame()->close();
+    EXPECT_EQ(QSettings(QStringLiteral("Dovlek"), QStringLiteral("Voska")).value("Workspace/FillMethod").toInt(), 1);
+    ASSERT_TRUE(Start({path}));
+    EXPECT_TRUE(Button(ID_FILL_FINE)->isChecked());
+}

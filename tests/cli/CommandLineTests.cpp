@@ -55,6 +55,7 @@ TEST_F(CommandLine, FillsTheRegionAndNothingElse)
         {"--polygon", "38,28,72,28,72,52,38,52"},
         {"--mask", Path("mask.png")},
         {"--rect", "38,28,34,24", "--source", "0,0,120,25"},
+        {"--rect", "38,28,34,24", "--method", "fine"},
     };
     for (const QStringList& region : regions) {
         const Outcome outcome = Run(QStringList {Path("in.png"), Path("out.png"), "--seed", "3", "--quiet"} + region);
@@ -104,6 +105,7 @@ TEST_F(CommandLine, BadInputIsAClearErrorAndWritesNothing)
         {{"--polygon", "1,1,2,2,1,1"}, 2, "X1,Y1"},
         {{"--polygon", "1,1,2,2,3"}, 2, "X1,Y1"},
         {{"--rect", "1,1,5,5", "--seed", "-4"}, 2, "seed"},
+        {{"--rect", "1,1,5,5", "--method", "best"}, 2, "standard"},
         {{"--rect", "100,80,30,30"}, 1, "120 × 90"},       // beyond the right and bottom edges
         {{"--rect", "-5,10,20,20"}, 1, "120"},        // left of the image
         {{"--polygon", "10,10,20,20,30,30"}, 1, "像素"}, // on one line: no pixel

@@ -48,15 +48,21 @@ enum class FillEngine {
     Plain, // the straightforward loop, kept as the reference result
 };
 
+enum class FillMethod {
+    Standard, // one pixel at a time, each copied from the best-matching source position
+    Fine,     // coarse to fine over the whole hole: slower, keeps structure across large holes
+};
+
 struct FillOptions {
     std::uint64_t seed = 0;
     const std::atomic<bool>* stopRequested = nullptr; // polled before every target pixel
     std::int64_t stopBeforePixel = -1;                // >= 0: behave as if stop were seen before that pixel
     // Called before pixel k whenever k is a multiple of max(1, N / 100), pixels 0..k-1 filled.
     std::function<void(std::int64_t k)> onProgress;
-    FillEngine engine = FillEngine::Fast;
-    int threads = 0; // fast engine: 1 or 2; 0 = two when the machine has two cores and the job is large enough.
-                     // Same bytes either way.
+    FillMethod method = FillMethod::Standard;
+    FillEngine engine = FillEngine::Fast; // standard method
+    int threads = 0; // fast engine and fine method: 1 or 2; 0 = two when the machine has two cores and the job is
+                     // large enough. Same bytes either way.
     CpuPath cpuPath = CpuPath::Best; // fast engine
 };
 

@@ -4,6 +4,7 @@
 #include "fill/core/Offsets.h"
 #include "fill/core/PlainEngine.h"
 #include "fill/core/Random.h"
+#include "fill/core/fine/FineFill.h"
 
 #include <cstddef>
 #include <thread>
@@ -115,6 +116,10 @@ FillResult FillWorkspace::Run(const FillOptions& options)
     }
     if (!anySource) {
         result.outcome = FillOutcome::NoUsableSource;
+        return result;
+    }
+    if (options.method == FillMethod::Fine) {
+        RunFineFill(b, options, result);
         return result;
     }
     ShuffleTargets(b.targets, options.seed);

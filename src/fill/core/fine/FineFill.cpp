@@ -1,0 +1,299 @@
+// The fine fill's course: the scales, the initial fill of the coarsest, then search and vote at each scale.
+#include "fill/core/fine/FineFill.h"
+
+#include "fill/core/Random.h"
+#include "fill/core/fine/FineLevel.h"
+#include "fill/core/fine/ParallelChunks.h"
+#include "fill/core/fine/PatchSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace voska::fill {
+namespace {
+
+using namespace fine;
+
+constexpr int kCoarsestIterations = 10;
+constexpr int kIterations = 5;
+constexpr int kFinestIterations = 2;
+constexpr int kSteps[] = {4, 2, 1, 0}; // propagation steps, then the random pass
+constexpr int kPassesPerIteration = 1 + static_cast<int>(std::size(kSteps)); // the search passes and the vote
+constexpr std::size_t kFewestCentres = 16;
+constexpr std::int64_t kChunk = 64;
+
+int Iterations(int level, int coarsest)
+{
+    if (level == coarsest) {
+        return kCoarsestIterations;
+    }
+    return level == 0 ? kFinestIterations : kIterations;
+}
+
+// The scales, finest first: coarse enough at the end that the hole is about one patch across.
+std::vector<FineLevel> BuildLevels(const FillBuffers& b, const std::atomic<bool>* stop)
+{
+    std::vector<FineLevel> levels;
+    levels.push_back(FinestLevel(b.windowImage.data(), b.windowMask.data(), b.width, b.height, b.sourceImage.data(),
+                                 b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, stop));
+    const int radius = HoleRadius(levels[0]);
+    const int depth = static_cast<int>(std::lround(std::log2(std::max(1.0, 2.0 * radius / (2 * kPatchRadius + 1)))));
+    while (static_cast<int>(levels.size()) <= depth) {
+        FineLevel coarse = CoarserLevel(levels.back(), stop);
+        // A narrow source band loses its patches first as the scale shrinks; a scale that lost most of them would
+        // decide the structure from what little is left.
+        const std::size_t kept = coarse.centres.size() * 4;
+        if (!coarse.wholePatches || coarse.centres.size() < kFewestCentres || kept < levels.back().centres.size() / 2) {
+            break;
+        }
+        levels.push_back(std::move(coarse));
+    }
+    return levels;
+}
+
+// Fills the coarsest hole from its border inwards, each ring with the mean of its known neighbours.
+void OnionPeel(FineLevel& level)
+{
+    const int w = level.window.width;
+    const int h = level.window.height;
+    std::vector<std::uint8_t> known(level.hole.size());
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        known[i] = level.hole[i] ? 0 : 1;
+    }
+    std::vector<std::size_t> ring;
+    for (;;) {
+        ring.clear();
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * w + x;
+                if (known[i]) {
+                    continue;
+                }
+                int sum[3] = {0, 0, 0};
+                int n = 0;
+                for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+                    for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+                        if (known[static_cast<std::size_t>(ny) * w + nx]) {
+                            const std::int16_t* p = level.window.At(nx, ny);
+                            for (int c = 0; c < 3; ++c) {
+                                sum[c] += p[c];
+                            }
+                            ++n;
+                        }
+                    }
+                }
+                if (n > 0) {
+                    std::int16_t* to = level.window.At(x, y);
+                    for (int c = 0; c < 3; ++c) {
+                        to[c] = static_cast<std::int16_t>((sum[c] + n / 2) / n);
+                    }
+                    ring.push_back(i);
+                }
+            }
+        }
+        if (ring.empty()) {
+            break; // done, or nothing known to start from: the hole keeps its colours
+        }
+        for (std::size_t i : ring) {
+            known[i] = 1;
+        }
+    }
+    UpdateGradients(level.window, 0, h);
+}
+
+// Fine hole pixels start from the coarse level's colours.
+void UpsampleColours(FineLevel& fine, const FineLevel& coarse)
+{
+    const int w = fine.window.width;
+    for (int y = 0; y < fine.window.height; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!fine.hole[static_cast<std::size_t>(y) * w + x]) {
+                continue;
+            }
+            const std::int16_t* from = coarse.window.At(std::min(x / 2, coarse.window.width - 1),
+                                                        std::min(y / 2, coarse.window.height - 1));
+            std::int16_t* to = fine.window.At(x, y);
+            for (int c = 0; c < 3; ++c) {
+                to[c] = from[c];
+            }
+        }
+    }
+    UpdateGradients(fine.window, 0, fine.window.height);
+}
+
+class FineRun {
+public:
+    FineRun(const FillOptions& options, std::int64_t targetCount)
+        : m_options(options)
+        , m_interval(ProgressInterval(targetCount))
+    {
+        m_threads = options.threads > 0 ? std::min(options.threads, 2)
+                                        : (std::thread::hardware_concurrency() >= 2 ? 2 : 1);
+    }
+
+    // Announces the work ahead, in patch passes, and reports the start.
+    bool Begin(double work)
+    {
+        m_work = std::max(work, 1.0);
+        return Advance(0);
+    }
+
+    // Counts `done` units of work; reports every percent passed. False once a stop is seen.
+    bool Advance(double done)
+    {
+        m_done += done;
+        const int percent = std::min(99, static_cast<int>(100.0 * m_done / m_work));
+        while (m_reported <= percent) {
+            const std::int64_t k = m_reported * m_interval;
+            if (StopRequested() || (m_options.stopBeforePixel >= 0 && k >= m_options.stopBeforePixel)) {
+                return false;
+            }
+            if (m_options.onProgress) {
+                m_options.onProgress(k);
+            }
+            ++m_reported;
+        }
+        return !StopRequested();
+    }
+
+    template <typename Work>
+    bool Parallel(std::int64_t count, std::int64_t chunk, const Work& work)
+    {
+        return ForChunks(count, m_threads, chunk, work, [this] { return StopRequested(); });
+    }
+
+    std::uint64_t Key(int level, int iteration, int pass) const
+    {
+        return StreamKey(m_options.seed, (std::uint64_t(level) << 32) | (std::uint64_t(iteration) << 8) | std::uint64_t(pass));
+    }
+
+private:
+    bool StopRequested() const
+    {
+        return m_options.stopRequested != nullptr && m_options.stopRequested->load(std::memory_order_acquire);
+    }
+
+    const FillOptions& m_options;
+    std::int64_t m_interval;
+    int m_threads = 1;
+    double m_work = 1;
+    double m_done = 0;
+    int m_reported = 0;
+};
+
+// Search and vote at one scale; the last vote of the finest scale chooses instead of averaging.
+bool Complete(FineRun& run, std::vector<FineLevel>& levels, std::vector<PatchField>& fields, int l,
+              std::vector<std::int32_t>& chosen)
+{
+    FineLevel& level = levels[l];
+    PatchField& field = fields[l];
+    const std::int64_t patches = static_cast<std::int64_t>(field.match.size());
+    const int rows = level.window.height;
+    PatchField other = field;
+    const int coarsest = static_cast<int>(levels.size()) - 1;
+    const int iterations = Iterations(l, coarsest);
+    for (int it = 0; it < iterations; ++it) {
+        for (int pass = 0; pass < static_cast<int>(std::size(kSteps)); ++pass) {
+            const std::uint64_t key = run.Key(l, it, pass + 1);
+            const bool searched = run.Parallel(patches, kChunk, [&](std::int64_t b, std::int64_t e) {
+                SearchPass(level, field, other, kSteps[pass], key, b, e);
+            });
+            std::swap(field.match, other.match);
+            std::swap(field.distance, other.distance);
+            if (!searched || !run.Advance(double(patches))) {
+                return false;
+            }
+        }
+        const bool sharp = l == 0 && it + 1 == iterations;
+        const float spread = MatchSpread(level, field);
+        const bool voted = run.Parallel(rows, 4, [&](std::int64_t b, std::int64_t e) {
+            if (sharp) {
+                VoteSharp(level, field, chosen, int(b), int(e));
+            } else {
+                VoteAverage(level, field, spread, int(b), int(e));
+            }
+        });
+        if (!voted) {
+            return false;
+        }
+        UpdateGradients(level.window, 0, rows);
+        if (!run.Advance(double(patches))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
+{
+    FineRun run(options, result.targetCount);
+    result.outcome = FillOutcome::Stopped;
+    std::vector<FineLevel> levels = BuildLevels(b, options.stopRequested);
+    if (options.stopRequested != nullptr && options.stopRequested->load()) {
+        return; // the scales may be unfinished
+    }
+    const int coarsest = static_cast<int>(levels.size()) - 1;
+    std::vector<PatchField> fields;
+    double work = 0;
+    for (int l = 0; l <= coarsest; ++l) {
+        fields.push_back(ListPatches(levels[l]));
+        work += double(fields[l].match.size()) * (Iterations(l, coarsest) * kPassesPerIteration + (l < coarsest ? 2 : 1));
+    }
+    if (!run.Begin(work)) {
+        return;
+    }
+    std::vector<std::int32_t> chosen(static_cast<std::size_t>(b.width) * b.height, -1);
+    for (int l = coarsest; l >= 0; --l) {
+        FineLevel& level = levels[l];
+        PatchField& field = fields[l];
+        const std::int64_t patches = static_cast<std::int64_t>(field.match.size());
+        const std::uint64_t key = run.Key(l, 0, 0);
+        if (l == coarsest) {
+            OnionPeel(level);
+            run.Parallel(patches, kChunk, [&](std::int64_t i, std::int64_t e) { RandomMatches(level, field, key, i, e); });
+        } else {
+            UpsampleColours(level, levels[l + 1]);
+            run.Parallel(patches, kChunk, [&](std::int64_t i, std::int64_t e) {
+                UpsampleMatches(level, levels[l + 1], fields[l + 1], field, key, i, e);
+            });
+            // The upsampled matches vote once, so that the search starts from their smoother picture.
+            PatchField scored = field;
+            run.Parallel(patches, kChunk, [&](std::int64_t i, std::int64_t e) {
+                for (std::int64_t t = i; t < e; ++t) {
+                    scored.distance[t] = PatchDistance(level, field.targetX[t], field.targetY[t], field.match[t],
+                                                       std::numeric_limits<std::int32_t>::max());
+                }
+            });
+            const float spread = MatchSpread(level, scored);
+            run.Parallel(level.window.height, 4,
+                         [&](std::int64_t i, std::int64_t e) { VoteAverage(level, scored, spread, int(i), int(e)); });
+            UpdateGradients(level.window, 0, level.window.height);
+            if (!run.Advance(double(patches))) {
+                return;
+            }
+        }
+        if (!run.Advance(double(patches)) || !Complete(run, levels, fields, l, chosen)) {
+            return;
+        }
+    }
+
+    for (const Point& t : b.targets) {
+        const std::size_t i = static_cast<std::size_t>(t.y) * b.width + t.x;
+        const std::int32_t s = chosen[i];
+        PixelState& state = b.states[i];
+        state.filled = 1;
+        state.sourceX = s % b.sourceWidth;
+        state.sourceY = s / b.sourceWidth;
+        for (int c = 0; c < 3; ++c) {
+            b.windowImage[i * 3 + c] = b.sourceImage[static_cast<std::size_t>(s) * 3 + c];
+        }
+    }
+    result.outcome = FillOutcome::Filled;
+    result.filledCount = result.targetCount;
+}
+
+} // namespace voska::fill

@@ -1,0 +1,248 @@
+// Building the scales of the fine fill.
+#include "fill/core/fine/FineLevel.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace voska::fill::fine {
+namespace {
+
+// Gradients count about as much as colours: without them the search favours flat patches, which blurs.
+constexpr int kGradientWeight = 2;
+
+bool Stopped(const std::atomic<bool>* stop)
+{
+    return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
+int Luminance(const std::int16_t* pixel)
+{
+    return (77 * pixel[0] + 150 * pixel[1] + 29 * pixel[2]) >> 8;
+}
+
+void ListCentres(FineLevel& level, const std::atomic<bool>* stop)
+{
+    const FeatureImage& s = level.source;
+    const std::size_t count = static_cast<std::size_t>(s.width) * s.height;
+    level.isCentre.Resize(count);
+    level.centres.clear();
+    std::size_t centres = 0;
+    // A patch is wholly usable when its centre is at least the radius from the edges and every pixel is usable:
+    // counted with a running sum of usable pixels along rows, then along columns.
+    LargeArray<std::uint8_t> across; // written for every centre column
+    across.Resize(count);
+    const int side = 2 * kPatchRadius + 1;
+    for (int y = 0; y < s.height && !Stopped(stop); ++y) {
+        int run = 0;
+        for (int x = 0; x < s.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * s.width + x;
+            run += level.usable[i] ? 1 : 0;
+            if (x >= side) {
+                run -= level.usable[i - side] ? 1 : 0;
+            }
+            if (x >= side - 1) {
+                across[i - kPatchRadius] = static_cast<std::uint8_t>(run);
+            }
+        }
+    }
+    for (int y = 0; y < s.height && !Stopped(stop); ++y) {
+        std::fill_n(&level.isCentre[static_cast<std::size_t>(y) * s.width], s.width, std::uint8_t{0});
+        if (y < kPatchRadius || y + kPatchRadius >= s.height) {
+            continue;
+        }
+        for (int x = kPatchRadius; x + kPatchRadius < s.width; ++x) {
+            int sum = 0;
+            for (int dy = -kPatchRadius; dy <= kPatchRadius; ++dy) {
+                sum += across[static_cast<std::size_t>(y + dy) * s.width + x];
+            }
+            if (sum == side * side) {
+                level.isCentre[static_cast<std::size_t>(y) * s.width + x] = 1;
+                ++centres;
+            }
+        }
+    }
+    // Reserved at once: growing a list of millions step by step would copy it in pieces too long to stop.
+    level.centres.reserve(centres);
+    for (int y = 0; y < s.height && !Stopped(stop); ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            if (level.isCentre[static_cast<std::size_t>(y) * s.width + x]) {
+                level.centres.push_back(y * s.width + x);
+            }
+        }
+    }
+    level.wholePatches = !level.centres.empty();
+    if (level.wholePatches) {
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (level.usable[i]) {
+            level.isCentre[i] = 1;
+            level.centres.push_back(static_cast<std::int32_t>(i));
+        }
+    }
+}
+
+void FromBytes(FeatureImage& image, const std::uint8_t* bytes, int width, int height, const std::atomic<bool>* stop)
+{
+    image.width = width;
+    image.height = height;
+    image.features.Resize(static_cast<std::size_t>(width) * height * kFeatures);
+    for (int y = 0; y < height && !Stopped(stop); ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * width;
+        for (std::size_t i = row; i < row + width; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                image.features[i * kFeatures + c] = bytes[i * 3 + c];
+            }
+        }
+    }
+    UpdateGradients(image, 0, height, stop);
+}
+
+// Averages the fine pixels of each coarse pixel for which `counts` says yes; all of them when none does.
+template <typename Counts>
+void Halve(const FeatureImage& fine, FeatureImage& coarse, Counts counts, const std::atomic<bool>* stop)
+{
+    coarse.width = (fine.width + 1) / 2;
+    coarse.height = (fine.height + 1) / 2;
+    coarse.features.Resize(static_cast<std::size_t>(coarse.width) * coarse.height * kFeatures);
+    for (int y = 0; y < coarse.height && !Stopped(stop); ++y) {
+        for (int x = 0; x < coarse.width; ++x) {
+            int sum[3] = {0, 0, 0};
+            int sumAll[3] = {0, 0, 0};
+            int n = 0;
+            int nAll = 0;
+            for (int fy = 2 * y; fy < std::min(2 * y + 2, fine.height); ++fy) {
+                for (int fx = 2 * x; fx < std::min(2 * x + 2, fine.width); ++fx) {
+                    const std::int16_t* p = fine.At(fx, fy);
+                    const bool counted = counts(fx, fy);
+                    for (int c = 0; c < 3; ++c) {
+                        sumAll[c] += p[c];
+                        sum[c] += counted ? p[c] : 0;
+                    }
+                    n += counted ? 1 : 0;
+                    ++nAll;
+                }
+            }
+            std::int16_t* to = coarse.At(x, y);
+            for (int c = 0; c < 3; ++c) {
+                to[c] = static_cast<std::int16_t>(n > 0 ? (sum[c] + n / 2) / n : (sumAll[c] + nAll / 2) / nAll);
+            }
+        }
+    }
+    UpdateGradients(coarse, 0, coarse.height, stop);
+}
+
+} // namespace
+
+void UpdateGradients(FeatureImage& image, int rowBegin, int rowEnd, const std::atomic<bool>* stop)
+{
+    const int w = image.width;
+    const int h = image.height;
+    for (int y = rowBegin; y < rowEnd && !Stopped(stop); ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int across = Luminance(image.At(std::min(x + 1, w - 1), y)) - Luminance(image.At(std::max(x - 1, 0), y));
+            const int down = Luminance(image.At(x, std::min(y + 1, h - 1))) - Luminance(image.At(x, std::max(y - 1, 0)));
+            std::int16_t* p = image.At(x, y);
+            p[3] = static_cast<std::int16_t>(across * kGradientWeight / 2);
+            p[4] = static_cast<std::int16_t>(down * kGradientWeight / 2);
+        }
+    }
+}
+
+FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windowMask, int width, int height,
+                      const std::uint8_t* sourceImage, const std::uint8_t* usable, int sourceWidth, int sourceHeight,
+                      const std::atomic<bool>* stop)
+{
+    FineLevel level;
+    FromBytes(level.window, windowImage, width, height, stop);
+    level.hole.resize(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < level.hole.size(); ++i) {
+        level.hole[i] = windowMask[i] != 0 ? 1 : 0;
+    }
+    FromBytes(level.source, sourceImage, sourceWidth, sourceHeight, stop);
+    level.usable.Resize(static_cast<std::size_t>(sourceWidth) * sourceHeight);
+    for (std::size_t i = 0; i < level.usable.size(); ++i) {
+        level.usable[i] = usable[i] != 0 ? 1 : 0;
+    }
+    ListCentres(level, stop);
+    return level;
+}
+
+FineLevel CoarserLevel(const FineLevel& fine, const std::atomic<bool>* stop)
+{
+    FineLevel coarse;
+    const int fw = fine.window.width;
+    Halve(fine.window, coarse.window, [&](int x, int y) { return fine.hole[static_cast<std::size_t>(y) * fw + x] == 0; }, stop);
+    coarse.hole.assign(static_cast<std::size_t>(coarse.window.width) * coarse.window.height, 0);
+    for (int y = 0; y < fine.window.height; ++y) {
+        for (int x = 0; x < fw; ++x) {
+            if (fine.hole[static_cast<std::size_t>(y) * fw + x]) {
+                coarse.hole[static_cast<std::size_t>(y / 2) * coarse.window.width + x / 2] = 1;
+            }
+        }
+    }
+    const int sw = fine.source.width;
+    const int sh = fine.source.height;
+    Halve(fine.source, coarse.source, [](int, int) { return true; }, stop);
+    const int cw = coarse.source.width;
+    coarse.usable.Resize(static_cast<std::size_t>(cw) * coarse.source.height);
+    for (int y = 0; y < coarse.source.height && !Stopped(stop); ++y) {
+        for (int x = 0; x < cw; ++x) {
+            // A coarse pixel cut by the far edge is not usable: part of it lies outside the source area.
+            std::uint8_t all = (2 * x + 1 < sw && 2 * y + 1 < sh) ? 1 : 0;
+            for (int fy = 2 * y; fy < std::min(2 * y + 2, sh); ++fy) {
+                for (int fx = 2 * x; fx < std::min(2 * x + 2, sw); ++fx) {
+                    all &= fine.usable[static_cast<std::size_t>(fy) * sw + fx];
+                }
+            }
+            coarse.usable[static_cast<std::size_t>(y) * cw + x] = all;
+        }
+    }
+    ListCentres(coarse, stop);
+    return coarse;
+}
+
+int HoleRadius(const FineLevel& level)
+{
+    // Two passes of a chessboard distance transform.
+    const int w = level.window.width;
+    const int h = level.window.height;
+    const int far = w + h;
+    std::vector<int> distance(static_cast<std::size_t>(w) * h);
+    auto at = [&](int x, int y) -> int& { return distance[static_cast<std::size_t>(y) * w + x]; };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int d = level.hole[static_cast<std::size_t>(y) * w + x] ? far : 0;
+            if (d != 0) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (y > 0 && x + dx >= 0 && x + dx < w) {
+                        d = std::min(d, at(x + dx, y - 1) + 1);
+                    }
+                }
+                if (x > 0) {
+                    d = std::min(d, at(x - 1, y) + 1);
+                }
+            }
+            at(x, y) = d;
+        }
+    }
+    int radius = 0;
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = w - 1; x >= 0; --x) {
+            int d = at(x, y);
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (y + 1 < h && x + dx >= 0 && x + dx < w) {
+                    d = std::min(d, at(x + dx, y + 1) + 1);
+                }
+            }
+            if (x + 1 < w) {
+                d = std::min(d, at(x + 1, y) + 1);
+            }
+            at(x, y) = d;
+            radius = std::max(radius, d);
+        }
+    }
+    return radius;
+}
+
+} // namespace voska::fill::fine

@@ -1,0 +1,56 @@
+// One scale of the fine fill: the working window and the source area as feature images, and the hole.
+#pragma once
+
+#include "fill/core/LargeArray.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace voska::fill::fine {
+
+constexpr int kPatchRadius = 3; // 7 x 7 patches
+// Per pixel: three colour channels (0..255) and the luminance gradient across and down, weighted.
+constexpr int kFeatures = 5;
+
+struct FeatureImage {
+    int width = 0;
+    int height = 0;
+    LargeArray<std::int16_t> features; // width x height x kFeatures, packed; every entry written when built
+
+    std::int16_t* At(int x, int y) { return features.data() + (static_cast<std::size_t>(y) * width + x) * kFeatures; }
+    const std::int16_t* At(int x, int y) const
+    {
+        return features.data() + (static_cast<std::size_t>(y) * width + x) * kFeatures;
+    }
+};
+
+struct FineLevel {
+    FeatureImage window;
+    std::vector<std::uint8_t> hole; // window pixels to fill
+    FeatureImage source;
+    LargeArray<std::uint8_t> usable; // source pixels that may be copied
+    // Source positions a patch may be taken from: those whose whole patch is usable, or, on a source area with no
+    // such patch, every usable position. `centres` lists them row-major.
+    LargeArray<std::uint8_t> isCentre;
+    std::vector<std::int32_t> centres;
+    bool wholePatches = false; // true when every centre's whole patch is usable
+};
+
+// The finest level from the packed inputs: 3 bytes a pixel, a hole flag (non-zero) and a usable flag (non-zero).
+// A source area of many megapixels takes a while: once `stop` is set, the level is left unfinished.
+FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windowMask, int width, int height,
+                      const std::uint8_t* sourceImage, const std::uint8_t* usable, int sourceWidth, int sourceHeight,
+                      const std::atomic<bool>* stop);
+
+// Half the size: a coarse pixel averages its up to four fine pixels. It is a hole pixel when any of them is, and
+// usable when all of them are.
+FineLevel CoarserLevel(const FineLevel& fine, const std::atomic<bool>* stop);
+
+// Recomputes the gradient features of rows [rowBegin, rowEnd) from the colours.
+void UpdateGradients(FeatureImage& image, int rowBegin, int rowEnd, const std::atomic<bool>* stop = nullptr);
+
+// The largest distance (in steps of eight neighbours) from a hole pixel to the nearest pixel outside the hole.
+int HoleRadius(const FineLevel& level);
+
+} // namespace voska::fill::fine
