@@ -31,6 +31,7 @@ void CVoskaDoc::ResetImages()
     m_sourceMask.reset();
     m_sourceRect = {};
     m_outlineCount = 0;
+    m_painted.Reset();
 }
 
 bool CVoskaDoc::OnOpenDocument(const QString& path)

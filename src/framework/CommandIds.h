@@ -36,6 +36,12 @@ enum CommandId : unsigned {
     ID_TOOL_MOVE = 32788,
     ID_HELP_VIDEO = 32790,
 
+    // Painting the region to remove.
+    ID_TOOL_BRUSH = 33100,
+    ID_SELECT_GROW = 33101,
+    ID_BRUSH_SMALLER = 33102,
+    ID_BRUSH_LARGER = 33103,
+
     ID_VIEW_STATUS_BAR = 59393,
     ID_VIEW_CAPTION_BAR = 221,
 

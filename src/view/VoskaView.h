@@ -3,6 +3,7 @@
 
 #include "framework/CommandTarget.h"
 #include "selection/CoordinateMapping.h"
+#include "selection/PaintCommands.h"
 #include "selection/SelectionTools.h"
 
 #include <QAbstractScrollArea>
@@ -40,6 +41,7 @@ public:
     void ConfinePointer(const CRect& client) override;
     void ReleasePointer() override;
     void Repaint() override;
+    void Invalidate(const CRect& client) override;
     void Beep() override;
 
 signals:
@@ -47,9 +49,12 @@ signals:
     void FileDropped(const QString& path);
 
 public:
-    // The view handles no command of its own.
-    bool OnCmdMsg(unsigned) override { return false; }
-    bool OnUpdateCmdUI(unsigned, CCmdUI&) override { return false; }
+    // The painted region's commands; the view has none of its own.
+    bool OnCmdMsg(unsigned id) override { return m_paintCommands && m_paintCommands->OnCmdMsg(id); }
+    bool OnUpdateCmdUI(unsigned id, CCmdUI& state) override
+    {
+        return m_paintCommands && m_paintCommands->OnUpdateCmdUI(id, state);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,6 +67,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -75,6 +81,7 @@ private:
     QSize m_totalSize;
     int m_wheelDelta = 0; // wheel movement not yet scrolled, in eighths of a degree
     std::unique_ptr<CSelectionTools> m_tools;
+    std::unique_ptr<CPaintCommands> m_paintCommands;
     CPointerConfinement* m_confinement = nullptr;
 };
 

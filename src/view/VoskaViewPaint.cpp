@@ -3,7 +3,9 @@
 
 #include "document/VoskaDoc.h"
 #include "selection/SelectionMasks.h"
+#include "view/PaintedOverlay.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <mutex>
@@ -42,7 +44,7 @@ void DrawOutline(QPainter& painter, const CVoskaDoc& doc, const ViewPlacement& v
 
 } // namespace
 
-void CVoskaView::paintEvent(QPaintEvent*)
+void CVoskaView::paintEvent(QPaintEvent* event)
 {
     Bitmap* image = m_doc ? m_doc->CurrentImage() : nullptr;
     if (!image)
@@ -73,12 +75,14 @@ void CVoskaView::paintEvent(QPaintEvent*)
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 
+    if (HasPaintedRegion(doc))
+        DrawPaintedOverlay(painter, doc.m_painted, view, event->rect() & QRect(0, 0, dstW, dstH));
     DrawOutline(painter, doc, view);
 
     if (m_tools && m_tools->CurrentGesture() == CSelectionTools::Gesture::TrackerDrag) {
         // The rectangle being dragged, not yet the source area it will become.
         doc.m_sourceTracker.Draw(painter);
-    } else if (IsOutlineClosed(doc) && doc.IsIdle()) {
+    } else if ((IsOutlineClosed(doc) || HasPaintedRegion(doc)) && doc.IsIdle()) {
         doc.m_sourceTracker.m_rect = ImageRectToClient(view, doc.m_sourceRect);
         doc.m_sourceTracker.Draw(painter);
     }
@@ -87,6 +91,8 @@ void CVoskaView::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(band->left, band->top, band->Width(), band->Height()));
     }
+    if (const auto circle = m_tools ? m_tools->Brush().BrushCircle() : std::nullopt)
+        DrawBrushCircle(painter, *circle);
 }
 
 } // namespace voska

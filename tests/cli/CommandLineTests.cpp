@@ -73,6 +73,42 @@ TEST_F(CommandLine, FillsTheRegionAndNothingElse)
     }
 }
 
+// A rectangle grown by 3 changes the pixels within 3 of it, corners rounded, and none beyond; the same for a
+// mask, with the source area given or not.
+TEST_F(CommandLine, GrowWidensTheRegionLikeTheGrowCommand)
+{
+    QImage mask(120, 90, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    for (int y = 30; y < 50; ++y)
+        for (int x = 40; x < 70; ++x)
+            mask.setPixel(x, y, qRgb(255, 255, 255));
+    test::WriteImage(mask, Path("mask.png"), "png");
+    const auto withinThree = [](int x, int y) {
+        const int dx = x < 40 ? 40 - x : x > 69 ? x - 69 : 0;
+        const int dy = y < 30 ? 30 - y : y > 49 ? y - 49 : 0;
+        return dx * dx + dy * dy <= 9;
+    };
+    const QStringList regions[] = {
+        {"--mask", Path("mask.png")},
+        {"--mask", Path("mask.png"), "--source", "0,0,120,25"},
+        {"--polygon", "40,30,70,30,70,50,40,50"},
+    };
+    for (const QStringList& region : regions) {
+        const Outcome outcome = Run(QStringList {Path("in.png"), Path("out.png"), "--grow", "3", "--seed", "1", "--quiet"} + region);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
+        const QImage result = QImage(Path("out.png")).convertToFormat(QImage::Format_RGB32);
+        int changedOutsideTheOriginal = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x) {
+                if (!withinThree(x, y))
+                    ASSERT_EQ(result.pixel(x, y), photo.pixel(x, y)) << region.join(' ').toStdString() << " " << x << "," << y;
+                else if (x < 40 || x >= 70 || y < 30 || y >= 50)
+                    changedOutsideTheOriginal += result.pixel(x, y) != photo.pixel(x, y);
+            }
+        EXPECT_GT(changedOutsideTheOriginal, 100) << region.join(' ').toStdString();
+    }
+}
+
 TEST_F(CommandLine, SameSeedGivesTheSameFile)
 {
     for (const char* name : {"a.png", "b.png"})
@@ -104,6 +140,9 @@ TEST_F(CommandLine, BadInputIsAClearErrorAndWritesNothing)
         {{"--polygon", "1,1,2,2,1,1"}, 2, "X1,Y1"},
         {{"--polygon", "1,1,2,2,3"}, 2, "X1,Y1"},
         {{"--rect", "1,1,5,5", "--seed", "-4"}, 2, "seed"},
+        {{"--rect", "1,1,5,5", "--grow", "0"}, 2, "1 到 20"},
+        {{"--rect", "1,1,5,5", "--grow", "21"}, 2, "1 到 20"},
+        {{"--rect", "1,1,5,5", "--grow", "x"}, 2, "1 到 20"},
         {{"--rect", "100,80,30,30"}, 1, "120 × 90"},       // beyond the right and bottom edges
         {{"--rect", "-5,10,20,20"}, 1, "120"},        // left of the image
         {{"--polygon", "10,10,20,20,30,30"}, 1, "像素"}, // on one line: no pixel
