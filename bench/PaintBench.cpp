@@ -49,6 +49,16 @@ QImage Photo()
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// Shows the document in a 1600 x 1000 canvas scrolled to the middle of the photo.
+void ShowScrolledToTheMiddle(CVoskaView& view, CVoskaDoc& doc)
+{
+    view.resize(1600, 1000);
+    view.SetDocument(&doc);
+    view.show();
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+}
+
 void PaintCanvas(benchmark::State& state)
 {
     EnsureApplication();
@@ -62,11 +72,7 @@ void PaintCanvas(benchmark::State& state)
     doc.m_sourceRect = {2700, 1850, 600, 300};
 
     CVoskaView view;
-    view.resize(1600, 1000);
-    view.SetDocument(&doc);
-    view.show();
-    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
-    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    ShowScrolledToTheMiddle(view, doc);
     QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         view.viewport()->render(&target);
@@ -100,11 +106,7 @@ void BrushStroke(benchmark::State& state)
     doc.SetBrushDiameter(200);
 
     CVoskaView view;
-    view.resize(1600, 1000);
-    view.SetDocument(&doc);
-    view.show();
-    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
-    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    ShowScrolledToTheMiddle(view, doc);
     QApplication::processEvents();
     QWidget* canvas = view.viewport();
     SendMouse(canvas, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);

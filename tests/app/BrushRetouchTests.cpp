@@ -40,6 +40,23 @@ protected:
         return path;
     }
     void Click(int x, int y) { QTest::mouseClick(Canvas(), Qt::LeftButton, {}, QPoint(x, y)); }
+    // Opens the photo in a window that shows all of it.
+    void StartWithPhoto()
+    {
+        ASSERT_TRUE(Start({Photo()}));
+        Frame()->resize(900, 700);
+        QApplication::processEvents();
+    }
+    // A closed polygon around block A; its release builds the masks.
+    void OutlineBlockA()
+    {
+        Click(72, 42);
+        Click(128, 42);
+        Click(128, 98);
+        Click(72, 98);
+        Click(73, 43);
+        ASSERT_TRUE(IsOutlineClosed(*Doc()));
+    }
     void Command(unsigned id)
     {
         ASSERT_TRUE(Enabled(id)) << id;
@@ -69,9 +86,7 @@ protected:
 
 TEST_F(BrushRetouch, APaintedWireAndTwoOutlinedBlocksGoInOneRun)
 {
-    ASSERT_TRUE(Start({Photo()}));
-    Frame()->resize(900, 700);
-    QApplication::processEvents();
+    StartWithPhoto();
     const int red = RedPixels();
     ASSERT_EQ(red, 40 * 40 + 30 * 20 + 180 * 2);
 
@@ -89,12 +104,7 @@ TEST_F(BrushRetouch, APaintedWireAndTwoOutlinedBlocksGoInOneRun)
     // Block A with the polygon: the tool command keeps the painted wire.
     QTest::mouseClick(Button(ID_TOOL_POLYGON), Qt::LeftButton);
     EXPECT_TRUE(HasPaintedRegion(*Doc()));
-    Click(72, 42);
-    Click(128, 42);
-    Click(128, 98);
-    Click(72, 98);
-    Click(73, 43);
-    ASSERT_TRUE(IsOutlineClosed(*Doc()));
+    OutlineBlockA();
     EXPECT_TRUE(Targeted(kBlockA) && Targeted(kWire));
 
     // Block B with the rectangle: starting it adds block A's outline to the painted region.
@@ -121,14 +131,9 @@ TEST_F(BrushRetouch, APaintedWireAndTwoOutlinedBlocksGoInOneRun)
 
 TEST_F(BrushRetouch, PaintingUndoComesBeforeThePictureHistoryOnlyWhilePaintedStepsRemain)
 {
-    ASSERT_TRUE(Start({Photo()}));
-    Frame()->resize(900, 700);
-    QApplication::processEvents();
+    StartWithPhoto();
     // A fill first, so the picture history has a step to go back to.
-    Click(72, 42);
-    Click(128, 42);
-    Click(128, 98);
-    Click(73, 43);
+    OutlineBlockA();
     Command(ID_FILL_RUN);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Doc()->m_jobActive; }, 60000));
     ASSERT_EQ(Doc()->m_historyPos, 1u);
@@ -150,13 +155,8 @@ TEST_F(BrushRetouch, PaintingUndoComesBeforeThePictureHistoryOnlyWhilePaintedSte
 
 TEST_F(BrushRetouch, WithoutTheBrushANewOutlineReplacesTheOldOne)
 {
-    ASSERT_TRUE(Start({Photo()}));
-    Frame()->resize(900, 700);
-    QApplication::processEvents();
-    Click(72, 42);
-    Click(128, 42);
-    Click(128, 98);
-    Click(73, 43);
+    StartWithPhoto();
+    OutlineBlockA();
     ASSERT_TRUE(Targeted(QRect(100, 50, 20, 20)));
     Command(ID_TOOL_RECTANGLE);
     test::Stroke(Canvas(), {{144, 9}, {186, 41}});

@@ -30,6 +30,16 @@ protected:
         test::WriteImage(photo, Path("in.png"), "png");
     }
     QString Path(const QString& name) const { return dir.filePath(name); }
+    // A black mask with the white rectangle from (x0, y0) up to (x1, y1), exclusive, as "mask.png".
+    void WriteMask(int x0, int y0, int x1, int y1) const
+    {
+        QImage mask(120, 90, QImage::Format_RGB32);
+        mask.fill(Qt::black);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                mask.setPixel(x, y, qRgb(255, 255, 255));
+        test::WriteImage(mask, Path("mask.png"), "png");
+    }
     Outcome Run(QStringList arguments) const
     {
         QProcess process;
@@ -43,12 +53,7 @@ protected:
 
 TEST_F(CommandLine, FillsTheRegionAndNothingElse)
 {
-    QImage mask(120, 90, QImage::Format_RGB32);
-    mask.fill(Qt::black);
-    for (int y = 28; y < 52; ++y)
-        for (int x = 38; x < 72; ++x)
-            mask.setPixel(x, y, qRgb(255, 255, 255));
-    test::WriteImage(mask, Path("mask.png"), "png");
+    WriteMask(38, 28, 72, 52);
 
     const QStringList regions[] = {
         {"--rect", "38,28,34,24"},
@@ -77,12 +82,7 @@ TEST_F(CommandLine, FillsTheRegionAndNothingElse)
 // mask, with the source area given or not.
 TEST_F(CommandLine, GrowWidensTheRegionLikeTheGrowCommand)
 {
-    QImage mask(120, 90, QImage::Format_RGB32);
-    mask.fill(Qt::black);
-    for (int y = 30; y < 50; ++y)
-        for (int x = 40; x < 70; ++x)
-            mask.setPixel(x, y, qRgb(255, 255, 255));
-    test::WriteImage(mask, Path("mask.png"), "png");
+    WriteMask(40, 30, 70, 50);
     const auto withinThree = [](int x, int y) {
         const int dx = x < 40 ? 40 - x : x > 69 ? x - 69 : 0;
         const int dy = y < 30 ? 30 - y : y > 49 ? y - 49 : 0;
