@@ -152,17 +152,12 @@ namespace {
 
 // Grows the built target by `pixels` as the 扩展 command does: the grown target is a painted region, and the
 // source area follows it.
-void GrowRegion(CVoskaDoc& doc, int pixels, bool fromTracker)
+void GrowRegion(CVoskaDoc& doc, int pixels, const std::optional<ImageRect>& source)
 {
     doc.SetGrowPixels(pixels);
-    const ViewPlacement atOneToOne;
-    // Growing puts the tracker on the default source area; a given source area stays what it was.
-    const CRect source = doc.m_sourceTracker.m_rect;
-    GrowTarget(doc, atOneToOne);
-    if (fromTracker) {
-        doc.m_sourceTracker.m_rect = source;
-        BuildSourceArea(doc, atOneToOne, true);
-    }
+    GrowTarget(doc, ViewPlacement {});
+    if (source)
+        BuildSourceArea(doc, *source);
 }
 
 // The loaded target mask as the painted region, for growing.
@@ -183,22 +178,20 @@ bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
     const int width = doc.CurrentImage()->GetWidth();
     const int height = doc.CurrentImage()->GetHeight();
     const ViewPlacement atOneToOne;
-    if (request.source) {
-        const ImageRect& s = *request.source;
-        doc.m_sourceTracker.m_rect = {s.X, s.Y, s.X + s.Width, s.Y + s.Height};
-    }
-    const bool fromTracker = request.source.has_value();
     if (request.kind == RegionRequest::Kind::Mask) {
         if (!LoadMaskFile(doc, request.maskPath, error)) {
             if (error->isEmpty())
                 *error = QStringLiteral("遮罩中没有标记任何像素");
             return false;
         }
-        BuildSourceArea(doc, atOneToOne, fromTracker);
+        if (request.source)
+            BuildSourceArea(doc, *request.source);
+        else
+            BuildSourceArea(doc, atOneToOne, false);
         if (request.grow > 0) {
             // The mask file's pixels become the painted region that the grow starts from.
             MarkMaskAsPainted(doc);
-            GrowRegion(doc, request.grow, fromTracker);
+            GrowRegion(doc, request.grow, request.source);
         }
         return true;
     }
@@ -212,13 +205,15 @@ bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
         return false;
     }
     SetOutline(doc, points);
-    BuildSelectionMasks(doc, atOneToOne, fromTracker);
+    BuildSelectionMasks(doc, atOneToOne, false);
+    if (request.source)
+        BuildSourceArea(doc, *request.source);
     if (!MarkedPixels(doc)) {
         *error = QStringLiteral("区域不包含任何像素");
         return false;
     }
     if (request.grow > 0)
-        GrowRegion(doc, request.grow, fromTracker);
+        GrowRegion(doc, request.grow, request.source);
     return true;
 }
 

@@ -122,13 +122,8 @@ int Run(const Arguments& arguments)
         PrintError(error);
         return Failure;
     }
-    Bitmap* current = doc.CurrentImage();
-    auto copy = current->CloneArea(0, 0, current->GetWidth(), current->GetHeight(), current->GetPixelFormat());
-    if (!copy) {
-        PrintError(QStringLiteral("内存不足"));
+    if (!PrepareFillSlot(doc))
         return Failure;
-    }
-    doc.PushHistoryImage(std::move(copy));
 
     TerminalProgress progress(arguments.quiet);
     FillJobOptions options;
