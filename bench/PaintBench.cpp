@@ -1,4 +1,5 @@
-// Painting the canvas over a 24-megapixel photo at zoom 1 and 1/8: only the visible part may cost.
+// Painting the canvas over a 24-megapixel photo at zoom 1 and 1/8, and a brush stroke over it: only the visible
+// or changed part may cost.
 #include "BenchImage.h"
 #include "document/VoskaDoc.h"
 #include "framework/UiServices.h"
@@ -6,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -47,6 +49,16 @@ QImage Photo()
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// Shows the document in a 1600 x 1000 canvas scrolled to the middle of the photo.
+void ShowScrolledToTheMiddle(CVoskaView& view, CVoskaDoc& doc)
+{
+    view.resize(1600, 1000);
+    view.SetDocument(&doc);
+    view.show();
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+}
+
 void PaintCanvas(benchmark::State& state)
 {
     EnsureApplication();
@@ -60,11 +72,7 @@ void PaintCanvas(benchmark::State& state)
     doc.m_sourceRect = {2700, 1850, 600, 300};
 
     CVoskaView view;
-    view.resize(1600, 1000);
-    view.SetDocument(&doc);
-    view.show();
-    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
-    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    ShowScrolledToTheMiddle(view, doc);
     QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         view.viewport()->render(&target);
@@ -75,5 +83,48 @@ void PaintCanvas(benchmark::State& state)
 
 // Zoom in thousandths: 1 and 0.125.
 BENCHMARK(PaintCanvas)->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond);
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)),
+        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// One mouse move of a d = 200 brush stroke, 6 client pixels on from the last: the painted region's update and
+// the repaint of what changed, as the window system would deliver them.
+void BrushStroke(benchmark::State& state)
+{
+    EnsureApplication();
+    SilentUi ui;
+    CVoskaDoc doc(ui);
+    doc.m_history[0] = std::make_unique<Bitmap>(Photo());
+    doc.m_targetMask = Bitmap::Create(6000, 4000, PixelFormat8bppIndexed);
+    doc.m_sourceMask = Bitmap::Create(6000, 4000, PixelFormat8bppIndexed);
+    doc.m_zoom = float(state.range(0)) / 1000.0f;
+    doc.m_tool = ToolBrush;
+    doc.SetBrushDiameter(200);
+
+    CVoskaView view;
+    ShowScrolledToTheMiddle(view, doc);
+    QApplication::processEvents();
+    QWidget* canvas = view.viewport();
+    SendMouse(canvas, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
+    QApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        // A zigzag across the canvas, so the stroke keeps covering new ground.
+        const int along = 100 + (step * 6) % 1400;
+        const int across = 100 + ((step * 6) / 1400 * 37) % 800;
+        SendMouse(canvas, QEvent::MouseMove, {along, across}, Qt::LeftButton);
+        QApplication::processEvents();
+        ++step;
+    }
+    SendMouse(canvas, QEvent::MouseButtonRelease, {100, 100}, Qt::NoButton);
+    state.counters["diameter_client_px"] = 200.0 * doc.m_zoom;
+}
+
+// Zoom in thousandths: 1, 0.125 and 4.
+BENCHMARK(BrushStroke)->Arg(1000)->Arg(125)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 } // namespace

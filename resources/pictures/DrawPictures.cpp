@@ -39,7 +39,9 @@ std::vector<Strip> Strips()
     const auto diskette = [](bool pencil) { return [pencil](QPainter& p, int s) { DrawDiskette(p, s, pencil); }; };
     return {
         {"110", 16, 22,
-         {{11, DrawRectangleSelection},
+         {{10, DrawBrush},
+          {11, DrawRectangleSelection},
+          {12, DrawGrow},
           {13, DrawPolygonSelection},
           {14, arrow(Turn::Right)},
           {15, arrow(Turn::Left)},
@@ -61,7 +63,9 @@ std::vector<Strip> Strips()
           {13, DrawPolygonSelection},
           {14, DrawQuestionMark},
           {15, DrawInformationSign},
-          {16, DrawFitToWindow}}},
+          {16, DrawFitToWindow},
+          {19, DrawBrush},
+          {20, DrawGrow}}},
         {"114", 32, 14, {{1, DrawOpenFolder}, {2, diskette(false)}, {3, diskette(true)}}},
         {"115", 16, 16, {{1, DrawOpenFolder}, {2, diskette(false)}, {3, diskette(true)}, {15, DrawExitCross}}},
         {"112", 26, 1, {{0, DrawEmblem}}},

@@ -41,6 +41,8 @@ enum class Turn { Left, Right };
 // Tool pictures.
 void DrawRectangleSelection(QPainter& p, int size);
 void DrawPolygonSelection(QPainter& p, int size);
+void DrawBrush(QPainter& p, int size);
+void DrawGrow(QPainter& p, int size);
 void DrawCurvedArrow(QPainter& p, int size, Turn turn);
 void DrawRunTriangle(QPainter& p, int size);
 void DrawStopSquare(QPainter& p, int size);

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace voska::pictures {
 namespace {
 
@@ -61,6 +63,52 @@ void DrawPolygonSelection(QPainter& p, int size)
     if (!small) {
         for (const QPointF corner : outline)
             DrawHandle(p, corner);
+    }
+}
+
+// A round brush on a slanted handle over the pale stroke it leaves.
+void DrawBrush(QPainter& p, int size)
+{
+    const qreal s = size / 32.0;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(palette::RedLight.red(), palette::RedLight.green(), palette::RedLight.blue(), 150));
+    QPainterPath stroke;
+    stroke.moveTo(3 * s, 26 * s);
+    stroke.cubicTo(8 * s, 18 * s, 12 * s, 30 * s, 18 * s, 24 * s);
+    p.strokePath(stroke, QPen(p.brush(), 5 * s, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(palette::Ink, std::max<qreal>(1, 1.5 * s), Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(palette::Amber);
+    QPainterPath handle;
+    handle.moveTo(27 * s, 3 * s);
+    handle.lineTo(30 * s, 6 * s);
+    handle.lineTo(18 * s, 18 * s);
+    handle.lineTo(15 * s, 15 * s);
+    handle.closeSubpath();
+    p.drawPath(handle);
+    p.setBrush(palette::Red);
+    p.drawEllipse(QPointF(13 * s, 20 * s), 5 * s, 5 * s);
+}
+
+// A pale region with a dashed border grown outward, and arrows pointing out.
+void DrawGrow(QPainter& p, int size)
+{
+    const qreal s = size / 32.0;
+    p.setPen(QPen(palette::Blue, std::max<qreal>(1, s), Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(16 * s, 16 * s), 14 * s, 14 * s);
+    p.setPen(QPen(palette::Blue, std::max<qreal>(1, 1.5 * s)));
+    p.setBrush(palette::BluePale);
+    p.drawEllipse(QPointF(16 * s, 16 * s), 7 * s, 7 * s);
+    if (size <= 16)
+        return;
+    p.setPen(QPen(palette::Blue, 1.5 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const QPointF direction : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)}) {
+        const QPointF from = QPointF(16 * s, 16 * s) + direction * 8 * s;
+        const QPointF to = QPointF(16 * s, 16 * s) + direction * 12.5 * s;
+        const QPointF side(direction.y(), -direction.x());
+        p.drawLine(from, to);
+        p.drawLine(to, to - direction * 2.5 * s + side * 2.5 * s);
+        p.drawLine(to, to - direction * 2.5 * s - side * 2.5 * s);
     }
 }
 

@@ -1,6 +1,7 @@
 // The main window's construction, caption, closing and posted commands.
 #include "app/MainFrame.h"
 
+#include "app/BrushSettings.h"
 #include "app/CommandTable.h"
 #include "app/ContextHelp.h"
 #include "app/RibbonBar.h"
@@ -41,6 +42,7 @@ bool CMainFrame::OnCreate()
     m_ribbonBar = new CMyRibbonBar(*m_actions, m_app.RecentFiles(), this);
     m_ribbonBar->SetPalette(m_ribbonPalette);
     setMenuWidget(m_ribbonBar);
+    m_ribbonBar->AddPanelControls(124, new CBrushSettings(m_doc));
     // The application button's key tip.
     auto* keyTip = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F), this);
     connect(keyTip, &QShortcut::activated, m_ribbonBar, &CMyRibbonBar::ShowApplicationMenu);
@@ -59,6 +61,7 @@ bool CMainFrame::OnCreate()
     connect(&m_doc, &CDocument::TitleChanged, m_actions, &CCommandActions::Refresh);
     connect(&m_doc, &CDocument::ViewsUpdate, this, &CMainFrame::UpdatePictureInfo);
     connect(&m_doc, &CVoskaDoc::ImagesReplaced, this, &CMainFrame::UpdatePictureInfo);
+    connect(&m_doc, &CVoskaDoc::ToolSettingsChanged, m_actions, &CCommandActions::Refresh);
     UpdateCaption();
     UpdatePictureInfo();
     return true;

@@ -35,7 +35,8 @@ const PanelEntry kPanels[] = {
     {137, {{ID_EDIT_UNDO, 134, 15, 4}, {ID_EDIT_REDO, 135, 14, 5}}},
     {140, {{ID_ZOOM_OUT, 139, 18, 2}, {ID_ZOOM_ACTUAL, 310, 20, 10}, {ID_ZOOM_IN, 138, 19, 3},
               {ID_ZOOM_FIT, IDS_ZOOM_FIT, 21, 16}}},
-    {124, {{ID_TOOL_RECTANGLE, 125, 11, 12}, {ID_TOOL_POLYGON, 126, 13, 13}}},
+    {124, {{ID_TOOL_RECTANGLE, 125, 11, 12}, {ID_TOOL_POLYGON, 126, 13, 13}, {ID_TOOL_BRUSH, IDS_BRUSH, 10, 19},
+              {ID_SELECT_GROW, IDS_GROW, 12, 20}}},
     {131, {{ID_FILL_RUN, 132, 16, 6}, {ID_FILL_FINE, IDS_FILL_FINE_LABEL, 16, 6}, {ID_FILL_STOP, 133, 17, 7}}},
     {141, {{ID_HELP_FINDER, 142, -1, 14}, {ID_APP_ABOUT, 143, -1, 15}}},
 };
@@ -122,6 +123,15 @@ void CMyRibbonBar::SetPalette(const RibbonPalette& palette)
 void CMyRibbonBar::ShowApplicationMenu()
 {
     m_appMenu->Popup(m_appButton->mapToGlobal(QPoint(0, m_appButton->height())));
+}
+
+void CMyRibbonBar::AddPanelControls(unsigned panelName, QWidget* controls)
+{
+    for (CRibbonPanel* panel : m_panels)
+        if (panel->Name() == ResourceField(panelName, 0))
+            panel->AddControls(controls);
+    setMinimumWidth(WidthAtLevel(LevelCount() - 1));
+    Relayout();
 }
 
 int CMyRibbonBar::LevelCount() const

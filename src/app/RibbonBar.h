@@ -25,6 +25,8 @@ public:
     const RibbonPalette& Palette() const { return m_palette; }
     // Opens the application menu under its button.
     void ShowApplicationMenu();
+    // Puts `controls` into the panel whose name has the string number `panelName`.
+    void AddPanelControls(unsigned panelName, QWidget* controls);
 
     QToolButton* ApplicationButton() const { return m_appButton; }
     CApplicationMenu* ApplicationMenu() const { return m_appMenu; }

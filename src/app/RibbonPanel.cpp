@@ -101,12 +101,21 @@ void CRibbonPanel::SetPalette(const RibbonPalette& palette)
     update();
 }
 
+void CRibbonPanel::AddControls(QWidget* controls)
+{
+    m_controls = controls;
+    controls->setParent(this);
+    Measure();
+}
+
 void CRibbonPanel::SetMode(Mode mode)
 {
     m_mode = mode;
     ApplyButtonSizes(mode);
     for (CRibbonButton* button : m_buttons)
         button->setVisible(mode != Collapsed);
+    if (m_controls)
+        m_controls->setVisible(mode != Collapsed);
     m_collapsed->setVisible(mode == Collapsed);
     setFixedSize(LayOut(mode, true), kMargin + kContentHeight + kMargin + kCaptionHeight);
     update();
@@ -143,6 +152,12 @@ int CRibbonPanel::LayOut(Mode mode, bool place) const
             }
             x += width;
         }
+    }
+    if (m_controls && mode != Collapsed) {
+        const int width = m_controls->sizeHint().width();
+        if (place)
+            m_controls->setGeometry(x + kMargin, kMargin, width, kContentHeight);
+        x += kMargin + width;
     }
     return std::max(x + kMargin, captionWidth);
 }

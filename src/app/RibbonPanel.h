@@ -32,6 +32,9 @@ public:
     // The panel's width in a mode.
     int WidthFor(Mode mode) const { return m_widths[mode]; }
     void SetPalette(const RibbonPalette& palette);
+    // Puts `controls` to the right of the buttons; they hide while the panel is collapsed.
+    void AddControls(QWidget* controls);
+    const QString& Name() const { return m_name; }
 
     const QList<CRibbonButton*>& Buttons() const { return m_buttons; }
     // The button that stands for the panel while it is collapsed.
@@ -52,6 +55,7 @@ private:
     Mode m_mode = Large;
     int m_widths[3] = {};
     QList<CRibbonButton*> m_buttons;
+    QWidget* m_controls = nullptr;
     QToolButton* m_collapsed = nullptr;
     QMenu* m_dropDown = nullptr;
     RibbonPalette m_palette;

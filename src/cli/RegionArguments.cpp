@@ -2,6 +2,7 @@
 #include "cli/RegionArguments.h"
 
 #include "document/VoskaDoc.h"
+#include "selection/PaintCommands.h"
 #include "selection/SelectionMasks.h"
 
 #include <QImageReader>
@@ -136,6 +137,42 @@ std::optional<std::vector<ImagePoint>> ParsePolygon(const QString& text, QString
     return points;
 }
 
+std::optional<int> ParseGrow(const QString& text, QString* error)
+{
+    bool ok = false;
+    const int pixels = text.trimmed().toInt(&ok);
+    if (!ok || pixels < kMinGrowPixels || pixels > kMaxGrowPixels) {
+        *error = QStringLiteral("扩展像素数应为 %1 到 %2 的整数：“%3”").arg(kMinGrowPixels).arg(kMaxGrowPixels).arg(text);
+        return std::nullopt;
+    }
+    return pixels;
+}
+
+namespace {
+
+// Grows the built target by `pixels` as the 扩展 command does: the grown target is a painted region, and the
+// source area follows it.
+void GrowRegion(CVoskaDoc& doc, int pixels, const std::optional<ImageRect>& source)
+{
+    doc.SetGrowPixels(pixels);
+    GrowTarget(doc, ViewPlacement {});
+    if (source)
+        BuildSourceArea(doc, *source);
+}
+
+// The loaded target mask as the painted region, for growing.
+void MarkMaskAsPainted(CVoskaDoc& doc)
+{
+    const QImage& mask = doc.m_targetMask->Image();
+    CPaintedRegion& painted = doc.m_painted;
+    painted.Fit(mask.width(), mask.height());
+    for (int y = 0; y < mask.height(); ++y)
+        std::memcpy(painted.Bits() + size_t(y) * size_t(mask.width()), mask.constScanLine(y), size_t(mask.width()));
+    painted.CommitStep({0, 0, mask.width(), mask.height()});
+}
+
+} // namespace
+
 bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
 {
     const int width = doc.CurrentImage()->GetWidth();
@@ -151,6 +188,11 @@ bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
             BuildSourceArea(doc, *request.source);
         else
             BuildSourceArea(doc, atOneToOne, false);
+        if (request.grow > 0) {
+            // The mask file's pixels become the painted region that the grow starts from.
+            MarkMaskAsPainted(doc);
+            GrowRegion(doc, request.grow, request.source);
+        }
         return true;
     }
     std::vector<ImagePoint> points = request.polygon;
@@ -170,6 +212,8 @@ bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
         *error = QStringLiteral("区域不包含任何像素");
         return false;
     }
+    if (request.grow > 0)
+        GrowRegion(doc, request.grow, request.source);
     return true;
 }
 

@@ -50,12 +50,13 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
     const QCommandLineOption polygon(QStringLiteral("polygon"), QStringLiteral("多边形区域，自动闭合 (polygon region, closed automatically)"), QStringLiteral("X1,Y1,X2,Y2,..."));
     const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("遮罩图像：非黑色像素为区域 (mask image: non-black pixels are the region)"), QStringLiteral("FILE"));
     const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("源区域，代替默认源区域 (source area instead of the default)"), QStringLiteral("X,Y,W,H"));
+    const QCommandLineOption grow(QStringLiteral("grow"), QStringLiteral("把区域向外扩展 N 个像素（1 到 20），连同边缘的光晕 (grow the region by N pixels, 1 to 20)"), QStringLiteral("N"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("随机种子，相同种子得到相同结果 (random seed)"), QStringLiteral("N"));
     const QCommandLineOption method(QStringLiteral("method"),
         QStringLiteral("修复方法：standard（标准，默认）或 fine（精细，较慢）(fill method: standard, the default, or fine, slower)"),
         QStringLiteral("standard|fine"), QStringLiteral("standard"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("不显示进度 (no progress output)"));
-    parser.addOptions({rect, polygon, mask, source, seed, method, quiet, strip});
+    parser.addOptions({rect, polygon, mask, source, grow, seed, method, quiet, strip});
 
     if (!parser.parse(app.arguments()))
         return Usage(parser.errorText());
@@ -100,6 +101,12 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
         region.source = ParseRectangle(parser.value(source), &error);
         if (!region.source)
             return Usage(error);
+    }
+    if (parser.isSet(grow)) {
+        const auto pixels = ParseGrow(parser.value(grow), &error);
+        if (!pixels)
+            return Usage(error);
+        region.grow = *pixels;
     }
     if (parser.isSet(seed)) {
         bool ok = false;

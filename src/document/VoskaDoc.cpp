@@ -3,6 +3,8 @@
 
 #include "framework/CommandIds.h"
 
+#include <algorithm>
+
 namespace voska {
 
 CVoskaDoc::CVoskaDoc(UiServices& ui)
@@ -62,6 +64,30 @@ void CVoskaDoc::PushHistoryImage(std::unique_ptr<Bitmap> image)
     m_historyEnd = m_historyPos;
     m_history[m_historyPos % kHistorySize] = std::move(image);
 }
+
+void CVoskaDoc::SetBrushDiameter(int diameter)
+{
+    m_brushDiameter = std::clamp(diameter, kMinBrushDiameter, kMaxBrushDiameter);
+    emit ToolSettingsChanged();
+}
+
+void CVoskaDoc::SetGrowPixels(int pixels)
+{
+    m_growPixels = std::clamp(pixels, kMinGrowPixels, kMaxGrowPixels);
+    emit ToolSettingsChanged();
+}
+
+namespace {
+
+// The next diameter for `]` (or `[` with a negative direction): fine steps for fine brushes.
+int NextBrushDiameter(int diameter, int direction)
+{
+    const int from = direction > 0 ? diameter : diameter - 1;
+    const int step = from < 10 ? 1 : from < 50 ? 5 : 10;
+    return diameter + direction * step;
+}
+
+} // namespace
 
 bool CVoskaDoc::IsIdle() const
 {
@@ -159,7 +185,7 @@ void CVoskaDoc::OnUpdateZoomActual(CCmdUI& state) const
 
 void CVoskaDoc::OnUpdateRun(CCmdUI& state) const
 {
-    state.Enable(CurrentImage() && IsIdle() && m_outlineCount >= 2);
+    state.Enable(CurrentImage() && IsIdle() && (m_outlineCount >= 2 || !m_painted.IsEmpty()));
 }
 
 void CVoskaDoc::OnUpdateStop(CCmdUI& state) const
@@ -181,6 +207,8 @@ std::int32_t ToolOfCommand(unsigned id)
         return ToolSelect;
     case ID_TOOL_MOVE:
         return ToolMove;
+    case ID_TOOL_BRUSH:
+        return ToolBrush;
     default:
         return -1;
     }
@@ -214,7 +242,14 @@ bool CVoskaDoc::OnCmdMsg(unsigned id)
         return true;
     case ID_TOOL_SELECT:
     case ID_TOOL_MOVE:
+    case ID_TOOL_BRUSH:
         m_tool = ToolOfCommand(id);
+        return true;
+    case ID_BRUSH_SMALLER:
+        SetBrushDiameter(NextBrushDiameter(m_brushDiameter, -1));
+        return true;
+    case ID_BRUSH_LARGER:
+        SetBrushDiameter(NextBrushDiameter(m_brushDiameter, +1));
         return true;
     default:
         return CDocument::OnCmdMsg(id);
@@ -244,8 +279,15 @@ bool CVoskaDoc::OnUpdateCmdUI(unsigned id, CCmdUI& state)
     case ID_TOOL_POLYGON:
     case ID_TOOL_SELECT:
     case ID_TOOL_MOVE:
+    case ID_TOOL_BRUSH:
         state.Enable(imageAndIdle);
         state.SetCheck(m_tool == ToolOfCommand(id));
+        return true;
+    case ID_BRUSH_SMALLER:
+        state.Enable(m_brushDiameter > kMinBrushDiameter);
+        return true;
+    case ID_BRUSH_LARGER:
+        state.Enable(m_brushDiameter < kMaxBrushDiameter);
         return true;
     case ID_FILL_RUN:
         OnUpdateRun(state);

@@ -1,6 +1,7 @@
 // The one document: the image history, zoom, tool, outline, masks, source area and fill-job flags.
 #pragma once
 
+#include "document/PaintedRegion.h"
 #include "framework/Bitmap.h"
 #include "framework/Document.h"
 #include "framework/FileWriter.h"
@@ -15,10 +16,15 @@
 
 namespace voska {
 
-enum Tool : std::int32_t { ToolPolygon = 0, ToolRectangle = 1, ToolSelect = 2, ToolMove = 3 };
+enum Tool : std::int32_t { ToolPolygon = 0, ToolRectangle = 1, ToolSelect = 2, ToolMove = 3, ToolBrush = 4 };
 
 constexpr int kHistorySize = 8;
 constexpr int kMaxOutlinePoints = 8000;
+// Brush diameters and grow distances in image pixels.
+constexpr int kMinBrushDiameter = 1;
+constexpr int kMaxBrushDiameter = 200;
+constexpr int kMinGrowPixels = 1;
+constexpr int kMaxGrowPixels = 20;
 
 // An encoder found for an extension; FormatID None when there is none.
 struct EncoderMatch {
@@ -57,6 +63,14 @@ public:
     std::int32_t m_outlineCount = 0;
     // From Run until the job's end has been handled; the worker's m_busy ends earlier.
     bool m_jobActive = false;
+    // Painted with the brush or grown, added to the outline's region; emptied when a fill starts.
+    CPaintedRegion m_painted;
+    int m_brushDiameter = 20;
+    int m_growPixels = 3;
+
+    // Clamped to their ranges; both announce the change.
+    void SetBrushDiameter(int diameter);
+    void SetGrowPixels(int pixels);
 
     // Outline storage.
     bool AppendOutlinePoint(std::int32_t x, std::int32_t y);
@@ -100,6 +114,8 @@ public:
 signals:
     // The history was emptied to take another picture: views start again at its top-left corner.
     void ImagesReplaced();
+    // The brush diameter or the grow distance changed.
+    void ToolSettingsChanged();
 
 private:
     void ResetImages();

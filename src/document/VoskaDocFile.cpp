@@ -30,6 +30,7 @@ void CVoskaDoc::ResetImages()
     m_sourceRect = {};
     m_outlineCount = 0;
     m_metadata = {};
+    m_painted.Reset();
     emit ImagesReplaced();
 }
 

@@ -104,6 +104,8 @@ void CFillJob::OnRun()
     }
     m_doc.PushHistoryImage(std::move(copy));
     m_runningMethod = m_method;
+    // The painted region has been taken into the masks; it goes, so the fill shows, and Undo is the picture's.
+    m_doc.m_painted.Reset();
     m_doc.m_savedTool = m_doc.m_tool;
     m_doc.m_tool = ToolMove;
     m_doc.m_progressStep = 0;

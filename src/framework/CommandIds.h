@@ -38,6 +38,12 @@ enum CommandId : unsigned {
     ID_HELP_VIDEO = 32790,
     ID_ZOOM_FIT = 33020, // the largest zoom at which the whole picture fits the canvas
 
+    // Painting the region to remove.
+    ID_TOOL_BRUSH = 33100,
+    ID_SELECT_GROW = 33101,
+    ID_BRUSH_SMALLER = 33102,
+    ID_BRUSH_LARGER = 33103,
+
     ID_VIEW_STATUS_BAR = 59393,
     ID_VIEW_CAPTION_BAR = 221,
 

@@ -32,4 +32,15 @@ CRect IntersectRect(const CRect& a, const CRect& b)
     return r.IsRectEmpty() ? CRect {} : r;
 }
 
+ImageRect UniteRects(const ImageRect& a, const ImageRect& b)
+{
+    if (a.Width <= 0 || a.Height <= 0)
+        return b;
+    if (b.Width <= 0 || b.Height <= 0)
+        return a;
+    const std::int32_t left = std::min(a.X, b.X);
+    const std::int32_t top = std::min(a.Y, b.Y);
+    return {left, top, std::max(a.X + a.Width, b.X + b.Width) - left, std::max(a.Y + a.Height, b.Y + b.Height) - top};
+}
+
 } // namespace voska

@@ -40,4 +40,7 @@ ImageRect ClampToImage(ImageRect rect, int imageWidth, int imageHeight);
 // The overlap of two rectangles; empty when they do not overlap.
 CRect IntersectRect(const CRect& a, const CRect& b);
 
+// The smallest rectangle holding both; an empty one (no width or no height) counts as absent.
+ImageRect UniteRects(const ImageRect& a, const ImageRect& b);
+
 } // namespace voska

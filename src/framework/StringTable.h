@@ -44,6 +44,13 @@ enum StringId : unsigned {
     IDS_SAVING_IMAGE = 40151,       // status text while a picture is saved
     IDS_FILL_FINE_LABEL = 40200,    // "精细", the ribbon button that chooses the fine method
     IDS_FILL_FINE_RUNNING = 40201,  // "正在精细修复..."
+    IDS_BRUSH = 40250,              // "画笔", the brush tool's button
+    IDS_GROW = 40251,               // "扩展", the grow command's button
+    IDS_BRUSH_DIAMETER = 40252,     // label of the brush diameter box
+    IDS_GROW_PIXELS = 40253,        // label of the grow distance box
+    IDS_PIXELS_SUFFIX = 40254,      // " 像素" after both numbers
+    IDS_BRUSH_DIAMETER_TIP = 40255, // tooltip of the brush diameter box
+    IDS_GROW_PIXELS_TIP = 40256,    // tooltip of the grow distance box
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"

@@ -25,6 +25,13 @@ void ImageToClient(const ViewPlacement& view, double x, double y, int* clientX, 
     *clientY = int(y * z - view.scrollY);
 }
 
+void ClientToImagePosition(const ViewPlacement& view, double clientX, double clientY, double* x, double* y)
+{
+    const double z = view.zoom;
+    *x = (clientX + view.scrollX) / z;
+    *y = (clientY + view.scrollY) / z;
+}
+
 int ClientLengthToImage(const ViewPlacement& view, int length)
 {
     return int(length / double(view.zoom));

@@ -22,6 +22,8 @@ ImagePoint ClientToImage(const ViewPlacement& view, int clientX, int clientY);
 // Client x and y of an image point (x, y are image pixels).
 void ImageToClient(const ViewPlacement& view, double x, double y, int* clientX, int* clientY);
 int ClientLengthToImage(const ViewPlacement& view, int length);
+// The image position of a client position, not truncated: the brush works between pixel centres.
+void ClientToImagePosition(const ViewPlacement& view, double clientX, double clientY, double* x, double* y);
 
 // The client rectangle that shows an image rectangle.
 CRect ImageRectToClient(const ViewPlacement& view, const ImageRect& rect);

@@ -3,6 +3,7 @@
 #include "selection/SelectionMasks.h"
 
 #include "document/VoskaDoc.h"
+#include "selection/BrushStroke.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -80,19 +81,51 @@ void WriteSourceMask(const BitmapData& target, const ImageRect& area, const Bitm
     }
 }
 
+// Marks the painted pixels in the target mask and returns the bounds of both together.
+ImageRect AddPaintedRegion(CPaintedRegion& painted, bool withOutline, const ImageRect& outlineBounds,
+    const BitmapData& target)
+{
+    const ImageRect extent = painted.Extent();
+    for (int y = extent.Y; y < extent.Y + extent.Height; ++y) {
+        const std::uint8_t* from = painted.Bits() + size_t(y) * size_t(painted.Width());
+        uchar* to = target.Scan0 + y * target.Stride;
+        for (int x = extent.X; x < extent.X + extent.Width; ++x)
+            to[x] |= from[x];
+    }
+    const MaskView bits {painted.Bits(), painted.Width(), painted.Height(), painted.Width()};
+    const ImageRect marked = MarkedBounds(bits, extent);
+    return withOutline ? UniteRects(outlineBounds, marked) : marked;
+}
+
 } // namespace
+
+bool HasPaintedRegion(const CVoskaDoc& doc)
+{
+    const Bitmap* image = doc.CurrentImage();
+    return image && !doc.m_painted.IsEmpty() && doc.m_painted.Width() == image->GetWidth()
+        && doc.m_painted.Height() == image->GetHeight();
+}
 
 void BuildSelectionMasks(CVoskaDoc& doc, const ViewPlacement& view, bool fromTracker)
 {
     Bitmap* image = doc.CurrentImage();
-    if (!image || doc.m_outlineCount <= 2 || !doc.m_targetMask || !doc.m_sourceMask)
+    const bool painted = HasPaintedRegion(doc);
+    if (!image || (doc.m_outlineCount <= 2 && !painted) || !doc.m_targetMask || !doc.m_sourceMask)
         return;
     BitmapData target;
     if (doc.m_targetMask->LockBits(0, 0, image->GetWidth(), image->GetHeight(), ImageLockModeWrite,
             PixelFormat8bppIndexed, &target) != Status::Ok)
         return;
-    doc.m_targetBounds = OutlineBounds(doc);
-    RasteriseTarget(doc, doc.m_targetBounds, target);
+    if (doc.m_outlineCount > 2) {
+        doc.m_targetBounds = OutlineBounds(doc);
+        RasteriseTarget(doc, doc.m_targetBounds, target);
+    } else {
+        doc.m_targetBounds = {};
+        for (int y = 0; y < target.Height; ++y)
+            std::memset(target.Scan0 + y * target.Stride, 0, size_t(target.Width));
+    }
+    if (painted)
+        doc.m_targetBounds = AddPaintedRegion(doc.m_painted, doc.m_outlineCount > 2, doc.m_targetBounds, target);
     doc.m_targetMask->UnlockBits(&target);
     BuildSourceArea(doc, view, fromTracker);
 }

@@ -10,9 +10,12 @@ class CVoskaDoc;
 // More than one point and the last equal to the first.
 bool IsOutlineClosed(const CVoskaDoc& doc);
 
-// Builds the masks and rectangles from the outline. With `fromTracker` the source area comes from the
+// A painted region of the current image's size with at least one pixel.
+bool HasPaintedRegion(const CVoskaDoc& doc);
+
+// Builds the masks and rectangles from the outline and the painted region together. With `fromTracker` the source area comes from the
 // tracker's client rectangle; otherwise it is the default band around the target, and the tracker is put on it.
-// Does nothing without an image, a target mask, or more than two outline points.
+// Does nothing without an image, a target mask, or either more than two outline points or a painted region.
 void BuildSelectionMasks(CVoskaDoc& doc, const ViewPlacement& view, bool fromTracker);
 
 // The second half of a build, for a target mask and bounds already in place: the source area (and with it

@@ -3,6 +3,7 @@
 
 #include "document/VoskaDoc.h"
 #include "framework/TrackerDrag.h"
+#include "selection/PaintCommands.h"
 #include "selection/SelectionMasks.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ int CSelectionTools::VertexNear(const ImagePoint& p) const
     return 0;
 }
 
-void CSelectionTools::OnLButtonDown(bool shift, int x, int y)
+void CSelectionTools::OnLButtonDown(bool shift, int x, int y, bool control)
 {
     if (m_gesture == Gesture::TrackerDrag || m_gesture == Gesture::RubberBand)
         return;
@@ -96,6 +97,11 @@ void CSelectionTools::OnLButtonDown(bool shift, int x, int y)
         return;
     }
 
+    if (m_doc.m_tool == ToolBrush) {
+        m_brush.OnPress(x, y, control);
+        return;
+    }
+
     m_dragIndex = VertexNear(p);
     if (m_dragIndex != 0) {
         m_gesture = Gesture::VertexDrag;
@@ -108,6 +114,7 @@ void CSelectionTools::OnLButtonDown(bool shift, int x, int y)
     case ToolPolygon:
         if (count == 0 || m_doc.m_outline[size_t(count - 1)] == m_doc.m_outline[0]) {
             Confine();
+            MergeOutlineIntoPaintedRegion(m_doc, m_host.Placement());
             m_doc.ClearOutline();
             m_doc.AppendOutlinePoint(p.x, p.y);
             m_doc.AppendOutlinePoint(p.x + 1, p.y); // not closed yet
@@ -128,6 +135,7 @@ void CSelectionTools::OnLButtonDown(bool shift, int x, int y)
         break;
     case ToolRectangle:
         Confine();
+        MergeOutlineIntoPaintedRegion(m_doc, m_host.Placement());
         m_doc.ClearOutline();
         m_doc.AppendOutlinePoint(p.x, p.y);
         m_gesture = Gesture::RectangleDrag;
@@ -152,6 +160,12 @@ void CSelectionTools::OnMouseMove(bool leftButton, int x, int y)
         m_currentX = x;
         m_currentY = y;
         m_host.Repaint();
+        return;
+    }
+    if (m_doc.m_tool == ToolBrush) {
+        // Painting carries on outside the image, where the stroke is cut at the edge.
+        if (m_doc.CurrentImage() && m_doc.IsIdle())
+            m_brush.OnMove(x, y);
         return;
     }
     if (!m_doc.CurrentImage() || !m_doc.IsIdle() || !InsideImage(x, y))
@@ -191,6 +205,10 @@ void CSelectionTools::OnLButtonUp(int, int)
 {
     if (EndModalGesture(false))
         return;
+    if (m_brush.IsPainting()) {
+        m_brush.OnRelease();
+        return;
+    }
     m_gesture = Gesture::None;
     if (!m_doc.CurrentImage() || !m_doc.IsIdle())
         return;
@@ -280,6 +298,7 @@ void CSelectionTools::ClosePolygon()
 void CSelectionTools::OnFocusLost()
 {
     EndModalGesture(true);
+    m_brush.OnRelease();
 }
 
 void CSelectionTools::OnConfinementLost()
@@ -311,6 +330,8 @@ bool CSelectionTools::EndModalGesture(bool cancelled)
 
 void CSelectionTools::ClearOutlineAndRepaint()
 {
+    m_brush.OnRelease();
+    ClearPaintedRegion(m_doc);
     m_doc.m_sourceRect = {};
     m_doc.m_outlineCount = 0;
     m_host.Repaint();
@@ -370,7 +391,7 @@ Qt::CursorShape CSelectionTools::CursorAt(int x, int y, bool shift) const
     // The polygon tool keeps the tracker's cursors under Shift; the other tools draw over them, as before.
     if (m_doc.m_tool != ToolPolygon || cursor == Qt::ArrowCursor)
         cursor = Qt::CrossCursor;
-    if (VertexNear(ClientToImage(m_host.Placement(), x, y)) != 0)
+    if (m_doc.m_tool != ToolBrush && VertexNear(ClientToImage(m_host.Placement(), x, y)) != 0)
         cursor = Qt::SizeAllCursor;
     return cursor;
 }

@@ -3,6 +3,7 @@
 
 #include "framework/Geometry.h"
 #include "framework/RectTracker.h"
+#include "selection/BrushTool.h"
 #include "selection/CoordinateMapping.h"
 
 #include <Qt>
@@ -25,6 +26,8 @@ public:
     virtual void ReleasePointer() = 0;
     // Paints the whole client area before returning.
     virtual void Repaint() = 0;
+    // Asks for a repaint of part of the client area, soon; hosts without partial painting repaint it all.
+    virtual void Invalidate(const CRect&) { Repaint(); }
     virtual void Beep() = 0;
 };
 
@@ -41,7 +44,8 @@ public:
 
     CSelectionTools(CVoskaDoc& doc, ToolHost& host);
 
-    void OnLButtonDown(bool shift, int x, int y);
+    // `control` makes a brush stroke erase.
+    void OnLButtonDown(bool shift, int x, int y, bool control = false);
     void OnMouseMove(bool leftButton, int x, int y);
     void OnLButtonUp(int x, int y);
     void OnRButtonDown();
@@ -55,6 +59,8 @@ public:
     void OnConfinementLost();
     // After any change of the document: a confinement that no gesture or open polygon needs any more ends.
     void OnDocumentChanged();
+    // The pointer left the canvas.
+    void OnLeave() { m_brush.OnLeave(); }
 
     // The cursor over a client point, Shift held or not.
     Qt::CursorShape CursorAt(int x, int y, bool shift) const;
@@ -64,6 +70,7 @@ public:
     // The band being dragged, normalised, while a rubber band lasts.
     std::optional<CRect> RubberBand() const;
     bool IsConfined() const { return m_confinement.has_value(); }
+    const CBrushTool& Brush() const { return m_brush; }
 
 private:
     bool InsideImage(int x, int y) const;
@@ -87,6 +94,7 @@ private:
 
     CVoskaDoc& m_doc;
     ToolHost& m_host;
+    CBrushTool m_brush {m_doc, m_host};
     Gesture m_gesture = Gesture::None;
     int m_dragIndex = 0;
     std::optional<CRect> m_confinement;

@@ -38,9 +38,12 @@ void CVoskaView::SetDocument(CVoskaDoc* doc)
         disconnect(m_doc, nullptr, this, nullptr);
     m_doc = doc;
     m_tools = doc ? std::make_unique<CSelectionTools>(*doc, *this) : nullptr;
+    m_paintCommands = doc ? std::make_unique<CPaintCommands>(*doc, *this) : nullptr;
     if (doc) {
         connect(doc, &CDocument::ViewsUpdate, this, &CVoskaView::OnUpdate);
         connect(doc, &CVoskaDoc::ImagesReplaced, this, &CVoskaView::ResetScrollPosition);
+        // The brush circle shows the new diameter.
+        connect(doc, &CVoskaDoc::ToolSettingsChanged, viewport(), qOverload<>(&QWidget::update));
     }
     OnUpdate();
 }

@@ -3,6 +3,7 @@
 
 #include "framework/CommandTarget.h"
 #include "selection/CoordinateMapping.h"
+#include "selection/PaintCommands.h"
 #include "selection/SelectionTools.h"
 
 #include <QAbstractScrollArea>
@@ -41,6 +42,7 @@ public:
     void ConfinePointer(const CRect& client) override;
     void ReleasePointer() override;
     void Repaint() override;
+    void Invalidate(const CRect& client) override;
     void Beep() override;
 
 signals:
@@ -48,7 +50,7 @@ signals:
     void FileDropped(const QString& path);
 
 public:
-    // The view's own command: fitting the whole picture into the canvas.
+    // The view's own command, fitting the whole picture into the canvas, and the painted region's commands.
     bool OnCmdMsg(unsigned id) override;
     bool OnUpdateCmdUI(unsigned id, CCmdUI& state) override;
     void OnZoomFit();
@@ -67,6 +69,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -94,6 +97,7 @@ private:
     int m_wheelZoom = 0;
     bool m_showImageBefore = false;
     std::unique_ptr<CSelectionTools> m_tools;
+    std::unique_ptr<CPaintCommands> m_paintCommands;
     CPointerConfinement* m_confinement = nullptr;
 };
 

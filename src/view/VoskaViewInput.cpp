@@ -51,6 +51,11 @@ void CVoskaView::Repaint()
     viewport()->repaint();
 }
 
+void CVoskaView::Invalidate(const CRect& client)
+{
+    viewport()->update(QRect(client.left, client.top, client.Width(), client.Height()));
+}
+
 void CVoskaView::Beep()
 {
     QApplication::beep();
@@ -69,7 +74,8 @@ void CVoskaView::mousePressEvent(QMouseEvent* event)
         return;
     const QPoint p = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
-        m_tools->OnLButtonDown(event->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+        m_tools->OnLButtonDown(event->modifiers() & Qt::ShiftModifier, p.x(), p.y(),
+            event->modifiers() & Qt::ControlModifier);
     else if (event->button() == Qt::RightButton)
         m_tools->OnRButtonDown();
 }
@@ -132,6 +138,14 @@ void CVoskaView::focusOutEvent(QFocusEvent* event)
         m_tools->OnFocusLost();
     ShowImageBefore(false);
     QAbstractScrollArea::focusOutEvent(event);
+}
+
+bool CVoskaView::viewportEvent(QEvent* event)
+{
+    // The brush circle goes when the pointer leaves the canvas.
+    if (event->type() == QEvent::Leave && m_tools)
+        m_tools->OnLeave();
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void CVoskaView::dragEnterEvent(QDragEnterEvent* event)

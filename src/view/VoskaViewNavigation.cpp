@@ -127,7 +127,7 @@ void CVoskaView::ZoomKeeping(unsigned zoomCommand, const QPointF& anchor)
 bool CVoskaView::OnCmdMsg(unsigned id)
 {
     if (id != ID_ZOOM_FIT)
-        return false;
+        return m_paintCommands && m_paintCommands->OnCmdMsg(id);
     OnZoomFit();
     return true;
 }
@@ -135,7 +135,7 @@ bool CVoskaView::OnCmdMsg(unsigned id)
 bool CVoskaView::OnUpdateCmdUI(unsigned id, CCmdUI& state)
 {
     if (id != ID_ZOOM_FIT)
-        return false;
+        return m_paintCommands && m_paintCommands->OnUpdateCmdUI(id, state);
     state.Enable(m_doc && m_doc->CurrentImage() && m_doc->IsIdle());
     return true;
 }

@@ -3,8 +3,10 @@
 
 #include "document/VoskaDoc.h"
 #include "selection/SelectionMasks.h"
+#include "view/PaintedOverlay.h"
 
 #include <QColorSpace>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <mutex>
@@ -58,7 +60,7 @@ QImage InSrgb(const QImage& image, const QRectF& visible, int width, int height,
 
 } // namespace
 
-void CVoskaView::paintEvent(QPaintEvent*)
+void CVoskaView::paintEvent(QPaintEvent* event)
 {
     Bitmap* image = m_doc ? m_doc->CurrentImage() : nullptr;
     if (!image)
@@ -91,12 +93,14 @@ void CVoskaView::paintEvent(QPaintEvent*)
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 
+    if (HasPaintedRegion(doc))
+        DrawPaintedOverlay(painter, doc.m_painted, view, event->rect() & QRect(0, 0, dstW, dstH));
     DrawOutline(painter, doc, view);
 
     if (m_tools && m_tools->CurrentGesture() == CSelectionTools::Gesture::TrackerDrag) {
         // The rectangle being dragged, not yet the source area it will become.
         doc.m_sourceTracker.Draw(painter);
-    } else if (IsOutlineClosed(doc) && doc.IsIdle()) {
+    } else if ((IsOutlineClosed(doc) || HasPaintedRegion(doc)) && doc.IsIdle()) {
         doc.m_sourceTracker.m_rect = ImageRectToClient(view, doc.m_sourceRect);
         doc.m_sourceTracker.Draw(painter);
     }
@@ -105,6 +109,8 @@ void CVoskaView::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(band->left, band->top, band->Width(), band->Height()));
     }
+    if (const auto circle = m_tools ? m_tools->Brush().BrushCircle() : std::nullopt)
+        DrawBrushCircle(painter, *circle);
 }
 
 } // namespace voska

@@ -33,9 +33,12 @@ TEST_F(Ribbon, PanelsAndButtonsInTheirOrder)
     EXPECT_EQ(names, (QStringList {"编辑", "缩放", "选择", "Voska", "帮助"}));
     EXPECT_EQ(Labels(panels[0]->Buttons()), (QStringList {"撤消", "重做"}));
     EXPECT_EQ(Labels(panels[1]->Buttons()), (QStringList {"缩小", "正常查看", "放大", "适合窗口"}));
-    EXPECT_EQ(Labels(panels[2]->Buttons()), (QStringList {"矩形", "多边形"}));
+    EXPECT_EQ(Labels(panels[2]->Buttons()), (QStringList {"矩形", "多边形", "画笔", "扩展"}));
     EXPECT_EQ(Labels(panels[3]->Buttons()), (QStringList {"运行", "精细", "停止"}));
     EXPECT_EQ(Labels(panels[4]->Buttons()), (QStringList {"帮助", "关于"}));
+    // Wide enough for every panel's large pictures (the help buttons have no small ones).
+    Frame()->resize(Frame()->RibbonBar()->WidthAtLevel(0) + 50, 600);
+    QApplication::processEvents();
     for (const CRibbonPanel* panel : panels)
         for (const CRibbonButton* button : panel->Buttons())
             EXPECT_FALSE(button->icon().isNull()) << button->Id();
@@ -51,6 +54,8 @@ TEST_F(Ribbon, TooltipsShowABoldTitleAndTheDescription)
     EXPECT_TRUE(undo.startsWith("<b>撤消</b>")) << undo.toStdString();
     EXPECT_TRUE(undo.contains("撤消最后一次操作"));
     EXPECT_TRUE(Button(ID_TOOL_RECTANGLE)->toolTip().startsWith("<b>矩形工具</b>"));
+    EXPECT_TRUE(Button(ID_TOOL_BRUSH)->toolTip().startsWith("<b>画笔工具</b>"));
+    EXPECT_TRUE(Button(ID_TOOL_BRUSH)->toolTip().contains("Ctrl"));
     // A prompt without a title: the label is the title, and the description follows.
     const QString run = Button(ID_FILL_RUN)->toolTip();
     EXPECT_TRUE(run.startsWith("<b>运行</b>"));

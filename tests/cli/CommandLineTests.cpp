@@ -30,6 +30,16 @@ protected:
         test::WriteImage(photo, Path("in.png"), "png");
     }
     QString Path(const QString& name) const { return dir.filePath(name); }
+    // A black mask with the white rectangle from (x0, y0) up to (x1, y1), exclusive, as "mask.png".
+    void WriteMask(int x0, int y0, int x1, int y1) const
+    {
+        QImage mask(120, 90, QImage::Format_RGB32);
+        mask.fill(Qt::black);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                mask.setPixel(x, y, qRgb(255, 255, 255));
+        test::WriteImage(mask, Path("mask.png"), "png");
+    }
     Outcome Run(QStringList arguments) const
     {
         QProcess process;
@@ -43,12 +53,7 @@ protected:
 
 TEST_F(CommandLine, FillsTheRegionAndNothingElse)
 {
-    QImage mask(120, 90, QImage::Format_RGB32);
-    mask.fill(Qt::black);
-    for (int y = 28; y < 52; ++y)
-        for (int x = 38; x < 72; ++x)
-            mask.setPixel(x, y, qRgb(255, 255, 255));
-    test::WriteImage(mask, Path("mask.png"), "png");
+    WriteMask(38, 28, 72, 52);
 
     const QStringList regions[] = {
         {"--rect", "38,28,34,24"},
@@ -71,6 +76,37 @@ TEST_F(CommandLine, FillsTheRegionAndNothingElse)
                 redLeft += result.pixel(x, y) == qRgb(255, 0, 0);
             }
         EXPECT_EQ(redLeft, 0) << region.join(' ').toStdString();
+    }
+}
+
+// A rectangle grown by 3 changes the pixels within 3 of it, corners rounded, and none beyond; the same for a
+// mask, with the source area given or not.
+TEST_F(CommandLine, GrowWidensTheRegionLikeTheGrowCommand)
+{
+    WriteMask(40, 30, 70, 50);
+    const auto withinThree = [](int x, int y) {
+        const int dx = x < 40 ? 40 - x : x > 69 ? x - 69 : 0;
+        const int dy = y < 30 ? 30 - y : y > 49 ? y - 49 : 0;
+        return dx * dx + dy * dy <= 9;
+    };
+    const QStringList regions[] = {
+        {"--mask", Path("mask.png")},
+        {"--mask", Path("mask.png"), "--source", "0,0,120,25"},
+        {"--polygon", "40,30,70,30,70,50,40,50"},
+    };
+    for (const QStringList& region : regions) {
+        const Outcome outcome = Run(QStringList {Path("in.png"), Path("out.png"), "--grow", "3", "--seed", "1", "--quiet"} + region);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
+        const QImage result = QImage(Path("out.png")).convertToFormat(QImage::Format_RGB32);
+        int changedOutsideTheOriginal = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x) {
+                if (!withinThree(x, y))
+                    ASSERT_EQ(result.pixel(x, y), photo.pixel(x, y)) << region.join(' ').toStdString() << " " << x << "," << y;
+                else if (x < 40 || x >= 70 || y < 30 || y >= 50)
+                    changedOutsideTheOriginal += result.pixel(x, y) != photo.pixel(x, y);
+            }
+        EXPECT_GT(changedOutsideTheOriginal, 100) << region.join(' ').toStdString();
     }
 }
 
@@ -106,6 +142,9 @@ TEST_F(CommandLine, BadInputIsAClearErrorAndWritesNothing)
         {{"--polygon", "1,1,2,2,3"}, 2, "X1,Y1"},
         {{"--rect", "1,1,5,5", "--seed", "-4"}, 2, "seed"},
         {{"--rect", "1,1,5,5", "--method", "best"}, 2, "standard"},
+        {{"--rect", "1,1,5,5", "--grow", "0"}, 2, "1 到 20"},
+        {{"--rect", "1,1,5,5", "--grow", "21"}, 2, "1 到 20"},
+        {{"--rect", "1,1,5,5", "--grow", "x"}, 2, "1 到 20"},
         {{"--rect", "100,80,30,30"}, 1, "120 × 90"},       // beyond the right and bottom edges
         {{"--rect", "-5,10,20,20"}, 1, "120"},        // left of the image
         {{"--polygon", "10,10,20,20,30,30"}, 1, "像素"}, // on one line: no pixel
