@@ -9,6 +9,7 @@ packages=(
   libjpeg-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils
+  desktop-file-utils appstream
 )
 
 missing=()

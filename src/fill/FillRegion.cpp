@@ -4,6 +4,7 @@
 #include "document/VoskaDoc.h"
 #include "fill/WriteBack.h"
 #include "fill/core/FillCore.h"
+#include "framework/StringTable.h"
 
 #include <cstring>
 #include <ctime>
@@ -112,25 +113,25 @@ int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& no
     return 0;
 }
 
-const char* DescribeFillOutcome(FillJobOutcome outcome)
+QString DescribeFillOutcome(FillJobOutcome outcome)
 {
     switch (outcome) {
     case FillJobOutcome::Filled:
-        return "修复完成。";
+        return LoadString(IDS_FILL_DONE);
     case FillJobOutcome::Stopped:
-        return "修复已停止。";
+        return LoadString(IDS_FILL_STOPPED);
     case FillJobOutcome::EmptyTarget:
-        return "选区内没有要修复的像素。";
+        return LoadString(IDS_FILL_EMPTY_TARGET);
     case FillJobOutcome::NoUsableSource:
-        return "源区域内没有可用的像素。";
+        return LoadString(IDS_FILL_NO_SOURCE);
     case FillJobOutcome::NoImage:
-        return "没有图像或选区。";
+        return LoadString(IDS_FILL_NO_IMAGE);
     case FillJobOutcome::UnreadableArea:
-        return "选区或源区域不在图像内。";
+        return LoadString(IDS_FILL_OUTSIDE_IMAGE);
     case FillJobOutcome::OutOfMemory:
-        return "内存不足。";
+        return LoadString(IDS_FILL_OUT_OF_MEMORY);
     }
-    return "";
+    return {};
 }
 
 } // namespace voska

@@ -3,6 +3,8 @@
 
 #include "framework/Geometry.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 
@@ -64,7 +66,7 @@ ImageRect FillWorkingWindow(const ImageRect& targetBounds, int imageWidth, int i
 // The worker thread's entry.
 int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier);
 
-// A short Chinese sentence for an outcome that filled nothing, for messages.
-const char* DescribeFillOutcome(FillJobOutcome outcome);
+// A short sentence for an outcome, in the interface language, for messages.
+QString DescribeFillOutcome(FillJobOutcome outcome);
 
 } // namespace voska

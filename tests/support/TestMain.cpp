@@ -9,6 +9,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Chinese, the program's own language, whatever the machine's locale; a test that wants English asks for it.
+    qputenv("LANGUAGE", "zh_CN");
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);
