@@ -1,5 +1,6 @@
 // Test entry point: a headless Qt application and settings kept away from the user's own.
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    // Settings of this process alone: tests run side by side, and one's language or look must not reach another.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configHome.path());
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
