@@ -81,6 +81,17 @@ const Image& PhotoLikeImage()
     return image;
 }
 
+const Image& SmallPhotoLikeImage()
+{
+    static const Image image = BuildImage(1400, 930);
+    return image;
+}
+
+const Image& PhotoOf(const FillCase& fillCase)
+{
+    return fillCase.photo == Photo::Small ? SmallPhotoLikeImage() : PhotoLikeImage();
+}
+
 void LoadFillCase(fill::FillWorkspace& workspace, const Image& image, const FillCase& c)
 {
     const Rect hole{(image.width - c.holeWidth) / 2, (image.height - c.holeHeight) / 2, c.holeWidth, c.holeHeight};

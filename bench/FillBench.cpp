@@ -1,7 +1,7 @@
 // Fill engine benchmarks: preparation, and plain against fast engine in target pixels and candidates per second.
 #include "BenchImage.h"
 
-#include "fill/core/Avx2Kernel.h"
+#include "fill/core/fast/CpuPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +29,11 @@ const FillCase kCases[] = {
     {200, 150, SourceArea::DefaultBand},   {200, 150, SourceArea::WholeImage},
     {500, 400, SourceArea::DefaultBand},   {500, 400, SourceArea::WholeImage},
     {1500, 1000, SourceArea::DefaultBand}, {1500, 1000, SourceArea::WholeImage},
+    // Elliptical holes of about 10 000, 15 000 and 25 000 pixels in a photo of 1.3 megapixels, where the job's
+    // set-up weighs most.
+    {130, 98, SourceArea::DefaultBand, Photo::Small},  {130, 98, SourceArea::WholeImage, Photo::Small},
+    {160, 120, SourceArea::DefaultBand, Photo::Small}, {160, 120, SourceArea::WholeImage, Photo::Small},
+    {200, 160, SourceArea::DefaultBand, Photo::Small}, {200, 160, SourceArea::WholeImage, Photo::Small},
 };
 
 std::size_t WindowBytes(const Image& image, const FillCase& c)
@@ -48,7 +53,7 @@ double PeakMegabytes()
 // Lists, offsets, cost table and shuffle only: the job stops before its first pixel.
 void BM_Preparation(benchmark::State& state, FillCase fillCase)
 {
-    const Image& image = PhotoLikeImage();
+    const Image& image = PhotoOf(fillCase);
     fill::FillWorkspace& workspace = fill::TheFillWorkspace();
     for (auto _ : state) {
         state.PauseTiming();
@@ -76,7 +81,7 @@ double ProcessCpuSeconds()
 }
 
 Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine, int threads,
-                fill::CpuPath path = fill::CpuPath::Best)
+                fill::CpuPath path = fill::CpuPath::Best, std::int64_t stopBeforePixel = -1)
 {
     fill::FillWorkspace& workspace = fill::TheFillWorkspace();
     LoadFillCase(workspace, image, fillCase);
@@ -85,6 +90,7 @@ Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine,
     options.engine = engine;
     options.threads = threads;
     options.cpuPath = path;
+    options.stopBeforePixel = stopBeforePixel;
     Timed timed;
     const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -99,14 +105,14 @@ Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine,
 // A short job is timed several times and its median run kept: one stall of the machine would otherwise decide
 // its figure. Long jobs run once.
 Timed MedianFill(const Image& image, const FillCase& fillCase, FillEngine engine, int threads,
-                 fill::CpuPath path = fill::CpuPath::Best)
+                 fill::CpuPath path = fill::CpuPath::Best, std::int64_t stopBeforePixel = -1)
 {
     constexpr int kMostRuns = 5;
     constexpr double kEnoughSeconds = 0.5;
     std::vector<Timed> runs;
     double total = 0;
     while (runs.size() < kMostRuns && total < kEnoughSeconds) {
-        runs.push_back(TimedFill(image, fillCase, engine, threads, path));
+        runs.push_back(TimedFill(image, fillCase, engine, threads, path, stopBeforePixel));
         total += runs.back().seconds;
     }
     std::sort(runs.begin(), runs.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
@@ -124,10 +130,11 @@ const NamedPath kPaths[] = {{"avx512", fill::CpuPath::Avx512}, {"avx2", fill::Cp
 // Plain, then fast on one thread and on two for every processor path, one after the other on the same job, each
 // the median of up to five runs.
 // ratio = plain time / fast time on two threads; ratio1Cpu = plain CPU time / fast CPU time on one thread,
-// the steadier figure when other programs load the machine.
+// the steadier figure when other programs load the machine. setupShare: the part of the best path's two-thread
+// job spent before its first pixel.
 void BM_Compare(benchmark::State& state, FillCase fillCase)
 {
-    const Image& image = PhotoLikeImage();
+    const Image& image = PhotoOf(fillCase);
     for (auto _ : state) {
         const Timed plain = MedianFill(image, fillCase, FillEngine::Plain, 1);
         const double pixels = static_cast<double>(plain.result.filledCount);
@@ -149,6 +156,9 @@ void BM_Compare(benchmark::State& state, FillCase fillCase)
             state.counters[name + "Ratio"] = plain.seconds / two.seconds;
             state.counters[name + "Ratio1Cpu"] = plain.cpuSeconds / one.cpuSeconds;
         }
+        const Timed setup = MedianFill(image, fillCase, FillEngine::Fast, 2, fill::CpuPath::Best, 0);
+        const Timed best = MedianFill(image, fillCase, FillEngine::Fast, 2, fill::CpuPath::Best);
+        state.counters["setupShare"] = setup.seconds / best.seconds;
         state.counters["targets"] = pixels;
         state.counters["peakMB"] = PeakMegabytes();
     }
@@ -157,7 +167,7 @@ void BM_Compare(benchmark::State& state, FillCase fillCase)
 // The fast engine alone on one processor path and thread count, for profiling.
 void BM_Fast(benchmark::State& state, FillCase fillCase, NamedPath path, int threads)
 {
-    const Image& image = PhotoLikeImage();
+    const Image& image = PhotoOf(fillCase);
     for (auto _ : state) {
         const Timed fast = TimedFill(image, fillCase, FillEngine::Fast, threads, path.path);
         state.SetIterationTime(fast.seconds);
@@ -167,8 +177,8 @@ void BM_Fast(benchmark::State& state, FillCase fillCase, NamedPath path, int thr
 
 std::string CaseName(const FillCase& c)
 {
-    return std::to_string(c.holeWidth) + "x" + std::to_string(c.holeHeight)
-        + (c.source == SourceArea::WholeImage ? "/wholeImage" : "/defaultBand");
+    return std::string(c.photo == Photo::Small ? "small/" : "") + std::to_string(c.holeWidth) + "x"
+        + std::to_string(c.holeHeight) + (c.source == SourceArea::WholeImage ? "/wholeImage" : "/defaultBand");
 }
 
 const bool kRegistered = [] {

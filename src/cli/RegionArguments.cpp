@@ -142,18 +142,16 @@ bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
     const int width = doc.CurrentImage()->GetWidth();
     const int height = doc.CurrentImage()->GetHeight();
     const ViewPlacement atOneToOne;
-    if (request.source) {
-        const ImageRect& s = *request.source;
-        doc.m_sourceTracker.m_rect = {s.X, s.Y, s.X + s.Width, s.Y + s.Height};
-    }
-    const bool fromTracker = request.source.has_value();
     if (request.kind == RegionRequest::Kind::Mask) {
         if (!LoadMaskFile(doc, request.maskPath, error)) {
             if (error->isEmpty())
                 *error = LoadString(IDS_REGION_MASK_EMPTY);
             return false;
         }
-        BuildSourceArea(doc, atOneToOne, fromTracker);
+        if (request.source)
+            BuildSourceArea(doc, *request.source);
+        else
+            BuildSourceArea(doc, atOneToOne, false);
         return true;
     }
     std::vector<ImagePoint> points = request.polygon;
@@ -166,7 +164,9 @@ bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
         return false;
     }
     SetOutline(doc, points);
-    BuildSelectionMasks(doc, atOneToOne, fromTracker);
+    BuildSelectionMasks(doc, atOneToOne, false);
+    if (request.source)
+        BuildSourceArea(doc, *request.source);
     if (!MarkedPixels(doc)) {
         *error = LoadString(IDS_REGION_EMPTY);
         return false;

@@ -135,13 +135,8 @@ int Run(const Arguments& arguments)
         PrintError(error);
         return Failure;
     }
-    Bitmap* current = doc.CurrentImage();
-    auto copy = current->CloneArea(0, 0, current->GetWidth(), current->GetHeight(), current->GetPixelFormat());
-    if (!copy) {
-        PrintError(LoadString(IDS_FILL_OUT_OF_MEMORY));
+    if (!PrepareFillSlot(doc))
         return Failure;
-    }
-    doc.PushHistoryImage(std::move(copy));
 
     TerminalProgress progress(arguments.quiet);
     FillJobOptions options;

@@ -68,18 +68,8 @@ bool CFillJob::OnUpdateCmdUI(unsigned, CCmdUI&)
 
 void CFillJob::OnRun()
 {
-    Bitmap* current = m_doc.CurrentImage();
-    std::unique_ptr<Bitmap> copy;
-    try {
-        copy = current->CloneArea(0, 0, current->GetWidth(), current->GetHeight(), current->GetPixelFormat());
-    } catch (const std::bad_alloc&) {
-    }
-    if (!copy) {
-        // Pushing an empty slot would make the picture vanish.
-        m_doc.Ui().ShowError(LoadString(IDS_FILL_NO_MEMORY));
+    if (!PrepareFillSlot(m_doc))
         return;
-    }
-    m_doc.PushHistoryImage(std::move(copy));
     m_doc.m_savedTool = m_doc.m_tool;
     m_doc.m_tool = ToolMove;
     m_doc.m_progressStep = 0;

@@ -5,6 +5,7 @@
 #include "fill/WriteBack.h"
 #include "fill/core/FillCore.h"
 #include "framework/StringTable.h"
+#include "framework/UiServices.h"
 
 #include <cstring>
 #include <ctime>
@@ -86,6 +87,22 @@ FillJobInputs TakeFillJobInputs(const CVoskaDoc& doc)
 {
     return {doc.m_history[doc.m_historyPos % kHistorySize].get(), doc.m_targetMask.get(), doc.m_sourceMask.get(),
         doc.m_targetBounds, doc.m_sourceRect};
+}
+
+bool PrepareFillSlot(CVoskaDoc& doc)
+{
+    Bitmap* current = doc.CurrentImage();
+    std::unique_ptr<Bitmap> copy;
+    try {
+        copy = current->CloneArea(0, 0, current->GetWidth(), current->GetHeight(), current->GetPixelFormat());
+    } catch (const std::bad_alloc&) {
+    }
+    if (!copy) {
+        doc.Ui().ShowError(LoadString(IDS_FILL_NO_MEMORY));
+        return false;
+    }
+    doc.PushHistoryImage(std::move(copy));
+    return true;
 }
 
 FillJobResult FillRegion(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOptions& options)

@@ -53,6 +53,11 @@ struct FillJobInputs {
     ImageRect sourceRect;
 };
 
+// Copies the current image into a new history slot, the one a fill writes into. When the copy cannot be made it
+// says so through the document's user interface and returns false with the history unchanged: pushing an empty
+// slot would make the picture vanish.
+bool PrepareFillSlot(CVoskaDoc& doc);
+
 FillJobInputs TakeFillJobInputs(const CVoskaDoc& doc);
 
 FillJobResult FillRegion(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier,

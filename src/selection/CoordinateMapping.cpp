@@ -3,6 +3,12 @@
 
 namespace voska {
 
+ClientSize ImageSizeInClient(float zoom, int width, int height)
+{
+    const double z = zoom;
+    return {int(width * z), int(height * z)};
+}
+
 ImagePoint ClientToImage(const ViewPlacement& view, int clientX, int clientY)
 {
     const double z = view.zoom;

@@ -11,6 +11,13 @@ struct ViewPlacement {
     int scrollY = 0;
 };
 
+// The client extent of a whole image of width x height pixels: trunc(width x zoom), trunc(height x zoom).
+struct ClientSize {
+    int width = 0;
+    int height = 0;
+};
+ClientSize ImageSizeInClient(float zoom, int width, int height);
+
 ImagePoint ClientToImage(const ViewPlacement& view, int clientX, int clientY);
 // Client x and y of an image point (x, y are image pixels).
 void ImageToClient(const ViewPlacement& view, double x, double y, int* clientX, int* clientY);

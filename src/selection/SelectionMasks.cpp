@@ -99,30 +99,33 @@ void BuildSelectionMasks(CVoskaDoc& doc, const ViewPlacement& view, bool fromTra
 
 void BuildSourceArea(CVoskaDoc& doc, const ViewPlacement& view, bool fromTracker)
 {
+    if (!doc.CurrentImage() || !doc.m_targetMask || !doc.m_sourceMask)
+        return;
+    if (fromTracker) {
+        const CRect& r = doc.m_sourceTracker.m_rect;
+        const ImagePoint corner = ClientToImage(view, r.left, r.top);
+        BuildSourceArea(doc, {corner.x, corner.y, ClientLengthToImage(view, r.right - r.left), ClientLengthToImage(view, r.bottom - r.top)});
+        return;
+    }
+    BuildSourceArea(doc, DefaultSourceArea(doc.m_targetBounds));
+    doc.m_sourceTracker.m_rect = ImageRectToClient(view, doc.m_sourceRect);
+}
+
+void BuildSourceArea(CVoskaDoc& doc, const ImageRect& area)
+{
     Bitmap* image = doc.CurrentImage();
     if (!image || !doc.m_targetMask || !doc.m_sourceMask)
         return;
     const int width = image->GetWidth();
     const int height = image->GetHeight();
-    ImageRect area;
-    if (fromTracker) {
-        const CRect& r = doc.m_sourceTracker.m_rect;
-        const ImagePoint corner = ClientToImage(view, r.left, r.top);
-        area = {corner.x, corner.y, ClientLengthToImage(view, r.right - r.left), ClientLengthToImage(view, r.bottom - r.top)};
-    } else {
-        area = DefaultSourceArea(doc.m_targetBounds);
-    }
-    area = ClampToImage(area, width, height);
-    if (!fromTracker)
-        doc.m_sourceTracker.m_rect = ImageRectToClient(view, area);
-    doc.m_sourceRect = area;
+    doc.m_sourceRect = ClampToImage(area, width, height);
 
     BitmapData target;
     BitmapData source;
     if (doc.m_targetMask->LockBits(0, 0, width, height, ImageLockModeRead, PixelFormat8bppIndexed, &target) != Status::Ok)
         return;
     if (doc.m_sourceMask->LockBits(0, 0, width, height, ImageLockModeWrite, PixelFormat8bppIndexed, &source) == Status::Ok) {
-        WriteSourceMask(target, area, source);
+        WriteSourceMask(target, doc.m_sourceRect, source);
         doc.m_sourceMask->UnlockBits(&source);
     }
     doc.m_targetMask->UnlockBits(&target);

@@ -19,6 +19,9 @@ void BuildSelectionMasks(CVoskaDoc& doc, const ViewPlacement& view, bool fromTra
 // the tracker, unless `fromTracker`) and the source mask.
 void BuildSourceArea(CVoskaDoc& doc, const ViewPlacement& view, bool fromTracker);
 
+// The same with the source area given in image pixels, clamped to the image; the tracker is left as it is.
+void BuildSourceArea(CVoskaDoc& doc, const ImageRect& area);
+
 // The default source area around target bounds: a band of max(50, w / 2) left and right, 5 above and below.
 ImageRect DefaultSourceArea(const ImageRect& targetBounds);
 

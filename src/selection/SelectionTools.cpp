@@ -31,18 +31,19 @@ CSelectionTools::CSelectionTools(CVoskaDoc& doc, ToolHost& host)
 bool CSelectionTools::InsideImage(int x, int y) const
 {
     const Bitmap* image = m_doc.CurrentImage();
+    if (!image)
+        return false;
     const ViewPlacement view = m_host.Placement();
+    const ClientSize size = ImageSizeInClient(view.zoom, image->GetWidth(), image->GetHeight());
     // A point exactly on the right or bottom edge counts as inside.
-    return image && x >= 0 && y >= 0 && double(x) + view.scrollX <= double(image->GetWidth()) * view.zoom
-        && double(y) + view.scrollY <= double(image->GetHeight()) * view.zoom;
+    return x >= 0 && y >= 0 && double(x) + view.scrollX <= size.width && double(y) + view.scrollY <= size.height;
 }
 
 CRect CSelectionTools::ConfinementRect() const
 {
     const Bitmap* image = m_doc.CurrentImage();
-    const float zoom = m_host.Placement().zoom;
-    return {0, 0, std::min(m_host.ClientWidth(), int(image->GetWidth() * double(zoom))),
-        std::min(m_host.ClientHeight(), int(image->GetHeight() * double(zoom)))};
+    const ClientSize size = ImageSizeInClient(m_host.Placement().zoom, image->GetWidth(), image->GetHeight());
+    return {0, 0, std::min(m_host.ClientWidth(), size.width), std::min(m_host.ClientHeight(), size.height)};
 }
 
 void CSelectionTools::Confine()

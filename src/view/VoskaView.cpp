@@ -49,8 +49,8 @@ void CVoskaView::OnUpdate()
     const Bitmap* image = m_doc ? m_doc->CurrentImage() : nullptr;
     if (!image)
         return;
-    const double z = m_doc->m_zoom;
-    m_totalSize = QSize(int(image->GetWidth() * z), int(image->GetHeight() * z));
+    const ClientSize size = ImageSizeInClient(m_doc->m_zoom, image->GetWidth(), image->GetHeight());
+    m_totalSize = QSize(size.width, size.height);
     UpdateScrollBars();
     viewport()->update();
 }

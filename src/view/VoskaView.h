@@ -22,7 +22,6 @@ public:
 
     // Shows `doc` and follows its notifications.
     void SetDocument(CVoskaDoc* doc);
-    CVoskaDoc* GetDocument() const { return m_doc; }
 
     // The document changed: size the scrollable area from the image and the zoom, and repaint.
     void OnUpdate();
@@ -69,7 +68,6 @@ private:
     void UpdateScrollBars();
     // Sets the cursor the tools choose for the pointer's position.
     void UpdateCursor(const QPoint& client, bool shift);
-    void PaintGestures(QPainter& painter);
 
     CVoskaDoc* m_doc = nullptr; // outlives the view
     QSize m_totalSize;

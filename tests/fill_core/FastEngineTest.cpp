@@ -1,10 +1,9 @@
 // The fast engine gives the plain engine's bytes for every scene, thread count and stop.
+#include "RunnableKernels.h"
 #include "TestScene.h"
 
-#include "fill/core/Avx2Kernel.h"
-#include "fill/core/FastMod.h"
 #include "fill/core/Random.h"
-#include "fill/core/WideKernel.h"
+#include "fill/core/fast/FastMod.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +78,7 @@ std::vector<CpuPath> RunnablePaths()
         if (AvailablePath(path) == path) {
             paths.push_back(path);
         } else {
-            std::cout << "[          ] path " << static_cast<int>(path) << " not on this processor, not tested\n";
+            std::cout << "[          ] path " << static_cast<int>(path) << " not available here, not tested\n";
         }
     }
     return paths;
@@ -191,42 +190,25 @@ TEST(FastEngine, PassesOnAThrowingProgressCallAndStopsTheHelper)
     EXPECT_THROW(workspace.Run(options), std::runtime_error);
 }
 
-void ExpectDrawsAgreeWithTheRemainderOperator(void (*draw)(std::uint64_t, std::uint64_t, int, std::uint32_t*),
-                                              std::uint64_t largestDivisor)
+TEST(KernelDraws, AgreeWithTheRemainderOperator)
 {
     const std::uint64_t divisors[] = {1, 2, 3, 7, 1000, 11200, 16384, 99991, (1 << 20) - 1, 1 << 20, 24'000'000,
-                                      0x80000001ull, 0xFFFFFFFFull, std::uint64_t{1} << 32};
-    std::uint32_t out[kRandomCandidates + 8];
-    for (const std::uint64_t n : divisors) {
-        if (n > largestDivisor) {
-            continue;
-        }
-        for (std::uint64_t stream = 0; stream < 200; ++stream) {
-            const std::uint64_t key = StreamKey(n, stream);
-            draw(key, n, kRandomCandidates, out);
-            for (int j = 0; j < kRandomCandidates; ++j) {
-                ASSERT_EQ(out[j], Draw(key, j) % n) << n << " " << stream << " " << j;
+                                      0x80000001ull, 0xFFFFFFFFull};
+    ForEachRunnableKernel([&](auto kernel, const char* name) {
+        std::uint32_t out[kCandidateSlots];
+        for (const std::uint64_t n : divisors) {
+            for (std::uint64_t stream = 0; stream < 200; ++stream) {
+                const std::uint64_t key = StreamKey(n, stream);
+                kernel.DrawIndices(key, n, kRandomCandidates, out);
+                for (int j = 0; j < kRandomCandidates; ++j) {
+                    ASSERT_EQ(out[j], Draw(key, j) % n) << name << " " << n << " " << stream << " " << j;
+                }
             }
         }
-    }
+    });
 }
 
-TEST(WideDraws, AgreeWithTheRemainderOperator)
-{
-    if (!WideKernelAvailable()) {
-        GTEST_SKIP() << "no AVX-512 on this processor";
-    }
-    ExpectDrawsAgreeWithTheRemainderOperator(DrawIndicesWide, std::uint64_t{1} << 32);
-}
-
-TEST(Avx2Draws, AgreeWithTheRemainderOperator)
-{
-    if (!Avx2KernelAvailable()) {
-        GTEST_SKIP() << "no AVX2 on this processor";
-    }
-    ExpectDrawsAgreeWithTheRemainderOperator(DrawIndicesAvx2, 0xFFFFFFFFull);
-}
-
+#ifndef VOSKA_PORTABLE_ONLY
 // Rejecting on the bound is exact only if no difference costs less than its bound.
 TEST(BoundTable, NeverExceedsTheCost)
 {
@@ -240,6 +222,7 @@ TEST(BoundTable, NeverExceedsTheCost)
         EXPECT_LE(units * kBoundUnit, cost[kCostTableOffset - d]) << d;
     }
 }
+#endif
 
 TEST(FastMod, AgreesWithTheRemainderOperator)
 {

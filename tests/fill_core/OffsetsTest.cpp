@@ -55,5 +55,23 @@ TEST(Offsets, MatchAStableSortForManyShapes)
     }
 }
 
+// A list cut at a squared length is the start of the whole list: a search that stays within it sees the same order.
+TEST(Offsets, CutAtALengthAreTheStartOfTheWholeList)
+{
+    std::vector<Point> whole;
+    std::vector<Point> start;
+    std::vector<std::uint32_t> lengthStarts;
+    for (const std::int64_t longest : {0, 1, 2, 24, 25, 26, 399, 400, 2000, 1'000'000}) {
+        BuildOffsetList(30, 17, whole, lengthStarts);
+        BuildOffsetList(30, 17, start, lengthStarts, longest);
+        const auto inside = std::count_if(whole.begin(), whole.end(),
+                                          [&](Point p) { return p.x * p.x + p.y * p.y <= longest; });
+        ASSERT_EQ(static_cast<std::int64_t>(start.size()), inside) << longest;
+        for (std::size_t i = 0; i < start.size(); ++i) {
+            ASSERT_TRUE(start[i].x == whole[i].x && start[i].y == whole[i].y) << longest << " entry " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace voska::fill

@@ -1,8 +1,8 @@
 // Drawing from the runs finds the same position as the list of all usable positions.
-#include "fill/core/Avx2Kernel.h"
+#include "RunnableKernels.h"
+
 #include "fill/core/Random.h"
-#include "fill/core/UsableSources.h"
-#include "fill/core/WideKernel.h"
+#include "fill/core/fast/UsableSources.h"
 
 #include <gtest/gtest.h>
 
@@ -58,15 +58,11 @@ TEST(UsableSources, RunsGiveTheListedPositions)
             ASSERT_NE(allowed[(p / paddedWidth - kBorder) * mask.width + p % paddedWidth - kBorder], 0) << r;
             ASSERT_EQ(RunPosition(runs, r), p) << r;
         }
-        if (WideKernelAvailable()) {
-            std::vector<std::uint32_t> wide = ranks;
-            LookUpRunsWide(runs, wide.data(), static_cast<int>(wide.size()));
-            EXPECT_EQ(wide, listed.listed);
-        }
-        if (Avx2KernelAvailable()) {
-            LookUpRunsAvx2(runs, ranks.data(), static_cast<int>(ranks.size()));
-            EXPECT_EQ(ranks, listed.listed);
-        }
+        ForEachRunnableKernel([&](auto kernel, const char* name) {
+            std::vector<std::uint32_t> positions = ranks;
+            kernel.LookUpRuns(runs, positions.data(), static_cast<int>(positions.size()));
+            EXPECT_EQ(positions, listed.listed) << name;
+        });
     }
 }
 

@@ -2,6 +2,7 @@
 #include "document/VoskaDoc.h"
 #include "fill/FillRegion.h"
 #include "selection/SelectionMasks.h"
+#include "FillFixtures.h"
 #include "RecordingUi.h"
 
 #include <QImageWriter>
@@ -20,10 +21,8 @@ namespace {
 constexpr int kSide = 10240;
 static_assert(qint64(kSide) * kSide * 4 == kMaxDecodedBytes);
 
-struct SilentNotifier : FillNotifier {
-    void PostProgress() override {}
-    void PostDone(const FillJobResult&) override {}
-};
+using test::SelectRectangle;
+using test::SilentNotifier;
 
 // A flat grey picture with a small red square at (100, 100), written quickly: it compresses to almost nothing.
 void WriteFlatPicture(const QString& path, int width, int height, QImage::Format format)
@@ -58,14 +57,8 @@ TEST(DecodingLimit, JustUnderTheLimitOpensAndTakesEightFills)
     SilentNotifier notifier;
     for (int fill = 0; fill < 8; ++fill) {
         SCOPED_TRACE(fill);
-        doc.ClearOutline();
-        for (auto [x, y] : {std::pair {100, 100}, {104, 100}, {104, 104}, {100, 104}, {100, 100}})
-            doc.AppendOutlinePoint(x, y);
-        BuildSelectionMasks(doc, {}, false);
-        Bitmap* current = doc.CurrentImage();
-        std::unique_ptr<Bitmap> copy = current->CloneArea(0, 0, current->GetWidth(), current->GetHeight(), current->GetPixelFormat());
-        ASSERT_NE(copy, nullptr);
-        doc.PushHistoryImage(std::move(copy));
+        SelectRectangle(doc, 100, 100, 104, 104);
+        ASSERT_TRUE(PrepareFillSlot(doc));
         FillJobOptions options;
         options.seed = std::uint64_t(fill);
         const FillJobResult result = FillRegion(doc, notifier, options);

@@ -3,6 +3,7 @@
 #include "fill/FillRegion.h"
 #include "selection/SelectionMasks.h"
 #include "selection/SelectionTools.h"
+#include "FillFixtures.h"
 #include "RecordingUi.h"
 #include "TestImages.h"
 
@@ -18,28 +19,18 @@ using namespace voska;
 
 namespace {
 
-struct SilentNotifier : FillNotifier {
-    void PostProgress() override {}
-    void PostDone(const FillJobResult&) override {}
-};
+using test::SelectRectangle;
+using test::SilentNotifier;
 
 // Run's part of a fill: a copy of the current image as the newest position, then the job on this thread.
 FillJobResult Fill(CVoskaDoc& doc)
 {
-    Bitmap* current = doc.CurrentImage();
-    doc.PushHistoryImage(current->CloneArea(0, 0, current->GetWidth(), current->GetHeight(), current->GetPixelFormat()));
+    if (!PrepareFillSlot(doc))
+        return {};
     SilentNotifier notifier;
     FillJobOptions options;
     options.seed = 11;
     return FillRegion(doc, notifier, options);
-}
-
-void SelectRectangle(CVoskaDoc& doc, int x0, int y0, int x1, int y1)
-{
-    doc.ClearOutline();
-    for (auto [x, y] : {std::pair {x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
-        doc.AppendOutlinePoint(x, y);
-    BuildSelectionMasks(doc, {}, false);
 }
 
 int MarkedPixels(const CVoskaDoc& doc)

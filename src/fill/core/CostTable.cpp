@@ -1,4 +1,4 @@
-// Fills the cost table once per job; truncation toward zero is part of the result.
+// Fills the cost table, once per workspace; truncation toward zero is part of the result.
 #include "fill/core/CostTable.h"
 
 #include <cmath>

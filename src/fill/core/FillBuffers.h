@@ -37,7 +37,8 @@ struct FillBuffers {
     std::vector<std::uint8_t> sourceAllowed; // sourceWidth x sourceHeight, non-zero = usable once inverted
     std::vector<PixelState> states;          // width x height
     std::vector<Point> targets;              // fill order
-    std::vector<Point> offsets;
+    std::vector<Point> offsets;               // the fast engine's stop at a length, see FastJob
+    std::vector<Point> wholeOffsets;          // the fast engine's whole list, once a pixel needs it
     std::vector<std::uint32_t> offsetLengths; // scratch of the offset list's counting pass
     CostTable cost{};
     // The fast engine's arrays.

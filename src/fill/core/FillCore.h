@@ -55,7 +55,8 @@ struct FillOptions {
     // Called before pixel k whenever k is a multiple of max(1, N / 100), pixels 0..k-1 filled.
     std::function<void(std::int64_t k)> onProgress;
     FillEngine engine = FillEngine::Fast;
-    int threads = 0; // fast engine: 1 or 2; 0 = two when the machine has two cores. Same bytes either way.
+    int threads = 0; // fast engine: 1 or 2; 0 = two when the machine has two cores and the job is large enough.
+                     // Same bytes either way.
     CpuPath cpuPath = CpuPath::Best; // fast engine
 };
 

@@ -1,5 +1,5 @@
 // The workspace: input buffers, the lists and tables every job prepares, and the choice of engine.
-#include "fill/core/FastEngine.h"
+#include "fill/core/fast/FastEngine.h"
 #include "fill/core/FillBuffers.h"
 #include "fill/core/Offsets.h"
 #include "fill/core/PlainEngine.h"
@@ -49,11 +49,19 @@ void ShuffleTargets(std::vector<Point>& targets, std::uint64_t seed)
     }
 }
 
+// A second worker costs a thread start and a hand-off per pixel: it pays only when the job has many pixels.
+int AutomaticThreads(std::int64_t targetCount)
+{
+    constexpr std::int64_t kTargetsForTwoWorkers = 2000;
+    return std::thread::hardware_concurrency() >= 2 && targetCount >= kTargetsForTwoWorkers ? 2 : 1;
+}
+
 } // namespace
 
 FillWorkspace::FillWorkspace()
     : m_buffers(std::make_unique<FillBuffers>())
 {
+    m_buffers->cost = BuildCostTable(); // the same for every job
 }
 
 FillWorkspace::~FillWorkspace() = default;
@@ -109,17 +117,17 @@ FillResult FillWorkspace::Run(const FillOptions& options)
         result.outcome = FillOutcome::NoUsableSource;
         return result;
     }
-    BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), b.offsets, b.offsetLengths);
-    b.cost = BuildCostTable();
     ShuffleTargets(b.targets, options.seed);
     if (options.engine == FillEngine::Plain) {
+        BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), b.offsets,
+                        b.offsetLengths);
         RunPlainEngine(b, options, result);
     } else {
         FillOptions fast = options;
         if (fast.threads <= 0) {
-            fast.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+            fast.threads = AutomaticThreads(result.targetCount);
         }
-        RunFastEngine(b, fast, result);
+        RunFastEngine(b, fast, result); // builds the offsets as far as it needs them
     }
     return result;
 }

@@ -7,11 +7,14 @@ namespace voska::fill {
 
 constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ull;
 
-// The SplitMix64 finaliser.
+// The SplitMix64 finaliser; the vector draws repeat it lane by lane with these multipliers.
+constexpr std::uint64_t kMixMultiplier1 = 0xBF58476D1CE4E5B9ull;
+constexpr std::uint64_t kMixMultiplier2 = 0x94D049BB133111EBull;
+
 constexpr std::uint64_t Mix64(std::uint64_t z)
 {
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z = (z ^ (z >> 30)) * kMixMultiplier1;
+    z = (z ^ (z >> 27)) * kMixMultiplier2;
     return z ^ (z >> 31);
 }
 

@@ -5,8 +5,7 @@
 
 namespace voska::fill {
 
-// Same contract and same bytes as RunPlainEngine. With two threads a helper plans pixels ahead
-// (neighbour positions and random candidates, which do not depend on earlier results).
+// Same contract and same bytes as RunPlainEngine, on one or two threads (options.threads) and any processor path.
 void RunFastEngine(FillBuffers& buffers, const FillOptions& options, FillResult& result);
 
 } // namespace voska::fill

@@ -1,9 +1,8 @@
 // The AVX2 scoring loop: a cheap lower bound of each candidate's first terms sets most candidates aside at once;
 // the survivors are scored exactly, one by one, in their original order.
-#include "fill/core/Avx2Kernel.h"
+#include "fill/core/fast/Avx2Kernel.h"
 
 #include "fill/core/Random.h"
-#include "fill/core/UsableSources.h"
 
 #include <immintrin.h>
 
@@ -25,21 +24,16 @@ BoundTable BuildBoundTable(const CostTable& cost)
     return t;
 }
 
-bool Avx2KernelAvailable()
+bool Avx2Kernel::BuildTables(const CostTable& cost, Tables& tables)
+{
+    tables = BuildBoundTable(cost);
+    return true;
+}
+
+bool Avx2Available()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
-}
-
-CpuPath AvailablePath(CpuPath requested)
-{
-    if ((requested == CpuPath::Best || requested == CpuPath::Avx512) && WideKernelAvailable()) {
-        return CpuPath::Avx512;
-    }
-    if (requested != CpuPath::Scalar && Avx2KernelAvailable()) {
-        return CpuPath::Avx2;
-    }
-    return CpuPath::Scalar;
 }
 
 namespace {
@@ -80,29 +74,6 @@ struct Bounds {
     __m256i medium;
     __m256i large;
 };
-
-// The exact distance, cut short once it reaches the best; true when it stays below.
-inline bool Score(const CostTable& cost, const std::uint32_t* words, const Patch& patch, std::uint32_t c, Best& best)
-{
-    const std::int32_t* table = cost.data() + kCostTableOffset;
-    std::int32_t sum = 0;
-    for (int i = 1; i < patch.count; ++i) {
-        const std::uint32_t w = words[c + patch.delta[i]];
-        const std::uint32_t colour = patch.colour[i];
-        if (w & kUsableBit) {
-            sum += table[static_cast<int>(colour & 255) - static_cast<int>(w & 255)]
-                + table[static_cast<int>((colour >> 8) & 255) - static_cast<int>((w >> 8) & 255)]
-                + table[static_cast<int>((colour >> 16) & 255) - static_cast<int>((w >> 16) & 255)];
-        } else {
-            sum += kUnusableCost;
-        }
-        if (sum >= best.distance) {
-            return false;
-        }
-    }
-    best = Best{sum, c};
-    return true;
-}
 
 // Eight separate loads: on many processors faster than the gather instruction.
 VOSKA_AVX2 inline __m256i LoadWords(const std::uint32_t* words, const std::uint32_t* c, std::int32_t delta)
@@ -145,22 +116,15 @@ struct Block {
     alignas(32) std::int32_t sum[kBlock];
 };
 
-// Where a block's survivor was drawn: a position drawn twice survives twice, and its first draw comes first.
-inline int Position(const std::uint32_t* drawn, int size, std::uint32_t c)
-{
-    return static_cast<int>(std::find(drawn, drawn + size, c) - drawn);
-}
-
 } // namespace
 
 // A candidate is accepted when its distance is below those of all candidates before it. Each neighbour's bound
 // is added to every candidate of a block still in the running, and those whose bound reaches the best of the
 // earlier blocks are dropped: their distance reaches it too. The few left are scored exactly, in order.
-VOSKA_AVX2 int ScoreCandidatesAvx2(const BoundTable& bound, const CostTable& cost, const std::uint32_t* words,
-                                   const Patch& patch, const std::uint32_t* candidates, int count, bool prefetch,
-                                   Best& best)
+VOSKA_AVX2 int Avx2Kernel::ScoreCandidates(const Tables& tables, const std::uint32_t* words, const Patch& patch,
+                                           const std::uint32_t* candidates, int count, bool prefetch, Best& best)
 {
-    const Bounds bounds(bound);
+    const Bounds bounds(tables);
     Block block;
     for (int start = 0; start < count;) {
         const int size = start == 0 && best.distance == kStartDistance ? kFirstBlock : kBlock;
@@ -197,8 +161,12 @@ VOSKA_AVX2 int ScoreCandidatesAvx2(const BoundTable& bound, const CostTable& cos
             alive = kept;
         }
         for (int j = 0; j < alive; ++j) {
-            if (Score(cost, words, patch, block.source[j], best) && best.distance == 0) {
-                return start + Position(candidates + start, size, block.source[j]) + 1;
+            const std::int32_t distance = CutShortDistance(words, patch, block.source[j], best.distance);
+            if (distance < best.distance) {
+                best = Best{distance, block.source[j]};
+                if (distance == 0) {
+                    return TriedUpTo(candidates, start, size, block.source[j]);
+                }
             }
         }
         start += size;
@@ -253,14 +221,14 @@ VOSKA_AVX2 inline __m256i ReduceSmall(__m256i x, __m256d n, __m256d reciprocal)
 
 // A divisor below 2^20 takes the shorter remainder.
 template <bool kSmallDivisor>
-VOSKA_AVX2 void DrawIndices(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out)
+VOSKA_AVX2 void DrawReduced(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out)
 {
     const __m256i gamma = _mm256_set1_epi64x(static_cast<long long>(kGoldenGamma));
     __m256i next = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(streamKey)),
                                     MulLow64(_mm256_set_epi64x(4, 3, 2, 1), gamma));
     const __m256i step = _mm256_set1_epi64x(static_cast<long long>(4 * kGoldenGamma));
-    const __m256i mix1 = _mm256_set1_epi64x(static_cast<long long>(0xBF58476D1CE4E5B9ull));
-    const __m256i mix2 = _mm256_set1_epi64x(static_cast<long long>(0x94D049BB133111EBull));
+    const __m256i mix1 = _mm256_set1_epi64x(static_cast<long long>(kMixMultiplier1));
+    const __m256i mix2 = _mm256_set1_epi64x(static_cast<long long>(kMixMultiplier2));
     const __m256i divisor = _mm256_set1_epi64x(static_cast<long long>(n));
     const __m256d divisorValue = _mm256_set1_pd(static_cast<double>(n));
     const __m256d reciprocal = _mm256_set1_pd(1.0 / static_cast<double>(n));
@@ -283,12 +251,12 @@ VOSKA_AVX2 void DrawIndices(std::uint64_t streamKey, std::uint64_t n, int count,
 
 } // namespace
 
-VOSKA_AVX2 void DrawIndicesAvx2(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out)
+VOSKA_AVX2 void Avx2Kernel::DrawIndices(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out)
 {
     if (n < (std::uint64_t{1} << 20)) {
-        DrawIndices<true>(streamKey, n, count, out);
+        DrawReduced<true>(streamKey, n, count, out);
     } else {
-        DrawIndices<false>(streamKey, n, count, out);
+        DrawReduced<false>(streamKey, n, count, out);
     }
 }
 
@@ -317,7 +285,7 @@ VOSKA_AVX2 inline __m256i AtLeast(__m256i a, __m256i b)
 
 } // namespace
 
-VOSKA_AVX2 void LookUpRunsAvx2(const UsableSources& sources, std::uint32_t* values, int count)
+VOSKA_AVX2 void Avx2Kernel::LookUpRuns(const UsableSources& sources, std::uint32_t* values, int count)
 {
     static_assert(sizeof(SourceBucket) == 16, "a bucket is gathered as two 64-bit runs, base in the low half");
     const auto* runs = reinterpret_cast<const long long*>(sources.buckets.data());

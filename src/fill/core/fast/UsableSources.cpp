@@ -1,4 +1,5 @@
-#include "fill/core/UsableSources.h"
+// Builds the index of usable source positions: a list, or runs with buckets.
+#include "fill/core/fast/UsableSources.h"
 
 #include <bit>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The AVX-512 scoring loop: a batch's distances grow neighbour by neighbour until every one of them
 // reaches the best distance at the batch's start; the few that stay below are then decided in order.
-#include "fill/core/WideKernel.h"
+#include "fill/core/fast/Avx512Kernel.h"
 
 #include "fill/core/Random.h"
 
@@ -12,11 +12,11 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
-#define VOSKA_WIDE __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi")))
+#define VOSKA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi")))
 
 namespace voska::fill {
 
-bool BuildWideCostTable(const CostTable& cost, WideCostTable& wide)
+bool Avx512Kernel::BuildTables(const CostTable& cost, Tables& wide)
 {
     for (int d = 0; d < 256; ++d) {
         const std::int32_t value = cost[kCostTableOffset + d];
@@ -29,7 +29,7 @@ bool BuildWideCostTable(const CostTable& cost, WideCostTable& wide)
     return true;
 }
 
-bool WideKernelAvailable()
+bool Avx512Available()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
@@ -42,32 +42,28 @@ struct ByteTable {
     __m512i part[4];
 };
 
-VOSKA_WIDE inline ByteTable LoadTable(const std::uint8_t* bytes)
+VOSKA_AVX512 inline ByteTable LoadTable(const std::uint8_t* bytes)
 {
     return {{_mm512_load_si512(bytes), _mm512_load_si512(bytes + 64), _mm512_load_si512(bytes + 128),
              _mm512_load_si512(bytes + 192)}};
 }
 
 // table[d] for every byte d; bit 7 of d picks the upper half.
-VOSKA_WIDE inline __m512i LookUp(const ByteTable& t, __m512i d, __mmask64 upper)
+VOSKA_AVX512 inline __m512i LookUp(const ByteTable& t, __m512i d, __mmask64 upper)
 {
     return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(t.part[0], d, t.part[1]),
                                   _mm512_permutex2var_epi8(t.part[2], d, t.part[3]));
 }
 
-} // namespace
-
-namespace {
-
-struct Tables {
-    VOSKA_WIDE explicit Tables(const WideCostTable& cost)
+struct ByteTables {
+    VOSKA_AVX512 explicit ByteTables(const ByteCostTable& cost)
         : low(LoadTable(cost.low))
         , high(LoadTable(cost.high))
     {
     }
 
     // The cost of each lane's neighbour colour against its source word.
-    VOSKA_WIDE __m512i Term(__m512i w, __m512i c) const
+    VOSKA_AVX512 __m512i Term(__m512i w, __m512i c) const
     {
         const __m512i d = _mm512_sub_epi8(_mm512_max_epu8(w, c), _mm512_min_epu8(w, c));
         const __mmask64 upper = _mm512_movepi8_mask(d);
@@ -101,21 +97,21 @@ struct Unzipped {
     __m512i second;
 };
 
-VOSKA_WIDE inline Unzipped Unzip(__m512i low, __m512i high)
+VOSKA_AVX512 inline Unzipped Unzip(__m512i low, __m512i high)
 {
     const __m512i firsts = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
     const __m512i seconds = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
     return {_mm512_permutex2var_epi32(low, firsts, high), _mm512_permutex2var_epi32(low, seconds, high)};
 }
 
-VOSKA_WIDE inline __m512i Broadcast(std::uint32_t colour)
+VOSKA_AVX512 inline __m512i Broadcast(std::uint32_t colour)
 {
     return _mm512_set1_epi32(static_cast<int>(colour));
 }
 
 // Sixteen separate loads: faster than the gather instruction on processors that split it into many steps.
 // Lanes past the block's live candidates hold usable positions too; their results are masked out.
-VOSKA_WIDE inline __m512i LoadWords(const std::uint32_t* words, const std::uint32_t* c)
+VOSKA_AVX512 inline __m512i LoadWords(const std::uint32_t* words, const std::uint32_t* c)
 {
     const auto* p = reinterpret_cast<const int*>(words);
     const __m256i low = _mm256_setr_epi32(p[c[0]], p[c[1]], p[c[2]], p[c[3]], p[c[4]], p[c[5]], p[c[6]], p[c[7]]);
@@ -129,10 +125,10 @@ VOSKA_WIDE inline __m512i LoadWords(const std::uint32_t* words, const std::uint3
 // is added to every candidate of a block still in the running, and those whose partial sum reaches the best
 // of the earlier blocks are dropped: the sum only grows, so they are rejected exactly as one at a time. The
 // few left with a whole distance are decided in order.
-VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_t* words, const Patch& patch,
-                                   const std::uint32_t* candidates, int count, bool prefetch, Best& best)
+VOSKA_AVX512 int Avx512Kernel::ScoreCandidates(const Tables& cost, const std::uint32_t* words, const Patch& patch,
+                                               const std::uint32_t* candidates, int count, bool prefetch, Best& best)
 {
-    const Tables tables(cost);
+    const ByteTables tables(cost);
     // Each neighbour reads one block and packs into the other, so that no load waits for a store before it.
     // Lanes behind the survivors are read too: they must hold usable positions from the start.
     Block blocks[2];
@@ -202,8 +198,7 @@ VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_
             if (sum < best.distance) {
                 best = Best{sum, source[j]};
                 if (best.distance == 0) {
-                    // A position drawn twice survives twice, and its first draw comes first.
-                    return static_cast<int>(std::find(candidates + start, candidates + start + size, source[j]) - candidates) + 1;
+                    return TriedUpTo(candidates, start, size, source[j]);
                 }
             }
         }
@@ -214,18 +209,19 @@ VOSKA_WIDE int ScoreCandidatesWide(const WideCostTable& cost, const std::uint32_
 
 // Every term at once, one lane each: the partial sums only grow, so the whole sum is below the best exactly
 // when no partial sum reaches it.
-VOSKA_WIDE std::int32_t DistanceWide(const WideCostTable& cost, const std::uint32_t* words, const Patch& patch,
-                                     std::uint32_t candidate)
+VOSKA_AVX512 std::int32_t Avx512Kernel::Distance(const Tables& cost, const std::uint32_t* words, const Patch& patch,
+                                                 std::uint32_t candidate, std::int32_t /*limit*/)
 {
-    const Tables tables(cost);
+    const ByteTables tables(cost);
     const auto terms = static_cast<__mmask16>(((1u << patch.count) - 1) & ~1u); // entry 0 adds nothing
     const __m512i index = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(candidate)), _mm512_loadu_si512(patch.delta));
     const __m512i w = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), terms, index, words, 4);
     return _mm512_mask_reduce_add_epi32(terms, tables.Term(w, _mm512_loadu_si512(patch.colour)));
 }
 
-VOSKA_WIDE int FindKnownWide(const Point* offsets, std::size_t count, Point target, int width, int height,
-                             const std::int32_t* rank, std::int64_t k, std::int32_t* windowIndex, Point* offset)
+VOSKA_AVX512 int Avx512Kernel::FindKnown(const Point* offsets, std::size_t count, Point target, int width, int height,
+                                        const std::int32_t* rank, std::int64_t k, std::int32_t* windowIndex,
+                                        Point* offset)
 {
     static_assert(sizeof(Point) == 8, "offsets are read as 64-bit pairs, x in the low half");
     const __m512i targetX = _mm512_set1_epi32(target.x);
@@ -266,7 +262,7 @@ namespace {
 
 // x mod n for x below (n + 1) * 2^32 and n up to 2^32: the quotient of the rounded division is within one of
 // the true one (its error is below 3 * 2^-53 * 2^33), so one correction either way makes the remainder exact.
-VOSKA_WIDE inline __m512i Reduce(__m512i x, __m512i n, __m512d reciprocal)
+VOSKA_AVX512 inline __m512i Reduce(__m512i x, __m512i n, __m512d reciprocal)
 {
     const __m512i q = _mm512_cvttpd_epu64(_mm512_mul_pd(_mm512_cvtepu64_pd(x), reciprocal));
     __m512i r = _mm512_sub_epi64(x, _mm512_mullo_epi64(q, n));
@@ -276,14 +272,14 @@ VOSKA_WIDE inline __m512i Reduce(__m512i x, __m512i n, __m512d reciprocal)
 
 } // namespace
 
-VOSKA_WIDE void DrawIndicesWide(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out)
+VOSKA_AVX512 void Avx512Kernel::DrawIndices(std::uint64_t streamKey, std::uint64_t n, int count, std::uint32_t* out)
 {
     const __m512i lane = _mm512_set_epi64(8, 7, 6, 5, 4, 3, 2, 1);
     const __m512i gamma = _mm512_set1_epi64(static_cast<long long>(kGoldenGamma));
     __m512i next = _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(streamKey)), _mm512_mullo_epi64(lane, gamma));
     const __m512i step = _mm512_set1_epi64(static_cast<long long>(8 * kGoldenGamma));
-    const __m512i mix1 = _mm512_set1_epi64(static_cast<long long>(0xBF58476D1CE4E5B9ull));
-    const __m512i mix2 = _mm512_set1_epi64(static_cast<long long>(0x94D049BB133111EBull));
+    const __m512i mix1 = _mm512_set1_epi64(static_cast<long long>(kMixMultiplier1));
+    const __m512i mix2 = _mm512_set1_epi64(static_cast<long long>(kMixMultiplier2));
     const __m512i divisor = _mm512_set1_epi64(static_cast<long long>(n));
     const __m512d reciprocal = _mm512_set1_pd(1.0 / static_cast<double>(n));
     const __m512i low32 = _mm512_set1_epi64(0xFFFFFFFFll);
@@ -304,7 +300,7 @@ VOSKA_WIDE void DrawIndicesWide(std::uint64_t streamKey, std::uint64_t n, int co
 namespace {
 
 // The runs of 8 bytes at each lane's index: bases first, ends second.
-VOSKA_WIDE inline Unzipped GatherRuns(const long long* runs, __m512i index, __mmask16 valid)
+VOSKA_AVX512 inline Unzipped GatherRuns(const long long* runs, __m512i index, __mmask16 valid)
 {
     const __m512i low = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), static_cast<__mmask8>(valid),
                                                     _mm512_castsi512_si256(index), runs, 8);
@@ -315,7 +311,7 @@ VOSKA_WIDE inline Unzipped GatherRuns(const long long* runs, __m512i index, __mm
 
 } // namespace
 
-VOSKA_WIDE void LookUpRunsWide(const UsableSources& sources, std::uint32_t* values, int count)
+VOSKA_AVX512 void Avx512Kernel::LookUpRuns(const UsableSources& sources, std::uint32_t* values, int count)
 {
     static_assert(sizeof(SourceBucket) == 16, "a bucket is gathered as two 64-bit runs, base in the low half");
     const auto* runs = reinterpret_cast<const long long*>(sources.buckets.data());

@@ -1,0 +1,106 @@
+// The fast engine's per-job set-up.
+#include "fill/core/fast/FastJob.h"
+
+#include "fill/core/Offsets.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace voska::fill {
+namespace {
+
+// Source words beyond this size miss the caches: fetching the candidates' words ahead then pays.
+constexpr std::size_t kLargeSourceBytes = std::size_t{8} << 20;
+// Past the nearest known pixel, how much farther a pixel's other known neighbours lie at most, nearly always.
+constexpr std::int64_t kNeighbourSpread = 6;
+
+// The squared length the offsets of most jobs need: every target lies within half the shorter side of the
+// targets' bounding box from a pixel outside it, which is known unless the window ends there; the other
+// neighbours lie a little farther. A pixel that needs more takes the whole list.
+std::int64_t LongestNeededOffset(const std::vector<Point>& targets)
+{
+    Point low = targets.front();
+    Point high = targets.front();
+    for (const Point& t : targets) {
+        low = {std::min(low.x, t.x), std::min(low.y, t.y)};
+        high = {std::max(high.x, t.x), std::max(high.y, t.y)};
+    }
+    const std::int64_t reach = std::min(high.x - low.x, high.y - low.y) / 2 + 1 + kNeighbourSpread;
+    return reach * reach;
+}
+
+// The source area's RGB bytes and usable flags as one word per position, inside a border of forbidden words.
+void BuildSourceWords(const FillBuffers& b, int paddedWidth, int paddedHeight, std::uint32_t* words)
+{
+    const std::size_t borderRows = static_cast<std::size_t>(paddedWidth) * kBorder;
+    std::memset(words, 0, borderRows * sizeof(std::uint32_t));
+    std::memset(words + static_cast<std::size_t>(paddedHeight - kBorder) * paddedWidth, 0,
+                borderRows * sizeof(std::uint32_t));
+    for (int y = 0; y < b.sourceHeight; ++y) {
+        std::uint32_t* row = words + static_cast<std::size_t>(y + kBorder) * paddedWidth;
+        std::memset(row, 0, kBorder * sizeof(std::uint32_t));
+        std::memset(row + kBorder + b.sourceWidth, 0, kBorder * sizeof(std::uint32_t));
+        const std::size_t from = static_cast<std::size_t>(y) * b.sourceWidth;
+        const std::uint8_t* allowed = &b.sourceAllowed[from];
+        const std::uint8_t* rgb = &b.sourceImage[from * 3];
+        for (int x = 0; x < b.sourceWidth; ++x) {
+            const std::uint32_t usable = allowed[x] != 0 ? kUsableBit : 0;
+            row[kBorder + x] = rgb[3 * x] | rgb[3 * x + 1] << 8 | rgb[3 * x + 2] << 16 | usable;
+        }
+    }
+}
+
+// Every window pixel's fill index, or -1 when it is known from the start, and its record: the colour of a known
+// pixel, nothing yet for a target.
+void BuildWindowRecords(FillBuffers& b)
+{
+    const std::size_t windowPixels = static_cast<std::size_t>(b.width) * b.height;
+    b.fillRank.Resize(windowPixels);
+    std::fill_n(b.fillRank.data(), windowPixels, -1);
+    for (std::size_t k = 0; k < b.targets.size(); ++k) {
+        b.fillRank[static_cast<std::size_t>(b.targets[k].y) * b.width + b.targets[k].x] = static_cast<std::int32_t>(k);
+    }
+    b.fillRecords.Resize(windowPixels);
+    for (std::size_t i = 0; i < windowPixels; ++i) {
+        const std::uint8_t* rgb = &b.windowImage[i * 3];
+        const std::uint32_t colour = rgb[0] | rgb[1] << 8 | rgb[2] << 16 | kKnownBit;
+        b.fillRecords[i] = {b.fillRank[i] < 0 ? colour : 0, kNoSource};
+    }
+}
+
+} // namespace
+
+FastJob::FastJob(FillBuffers& buffers, const FillOptions& fillOptions)
+    : b(buffers)
+    , options(fillOptions)
+    , paddedWidth(buffers.sourceWidth + 2 * kBorder)
+    , paddedHeight(buffers.sourceHeight + 2 * kBorder)
+{
+}
+
+const std::vector<Point>& FastJob::WholeOffsets() const
+{
+    std::call_once(m_wholeOffsetsBuilt, [this] {
+        BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), b.wholeOffsets,
+                        b.offsetLengths);
+    });
+    return b.wholeOffsets;
+}
+
+void BuildFastJob(FastJob& job)
+{
+    FillBuffers& b = job.b;
+    const int reachX = std::min(b.sourceWidth, b.width);
+    const int reachY = std::min(b.sourceHeight, b.height);
+    BuildOffsetList(reachX, reachY, b.offsets, b.offsetLengths, LongestNeededOffset(b.targets));
+    job.offsetsComplete = b.offsets.size() == static_cast<std::size_t>(2 * reachX - 1) * (2 * reachY - 1);
+    const std::size_t paddedWords = static_cast<std::size_t>(job.paddedWidth) * job.paddedHeight;
+    b.sourceWords.Resize(paddedWords);
+    BuildSourceWords(b, job.paddedWidth, job.paddedHeight, b.sourceWords.data());
+    job.sources = BuildUsableSources(b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, job.paddedWidth, kBorder);
+    BuildWindowRecords(b);
+    job.reversedCost = ReverseCostTable(b.cost);
+    job.prefetch = paddedWords * sizeof(std::uint32_t) > kLargeSourceBytes;
+}
+
+} // namespace voska::fill

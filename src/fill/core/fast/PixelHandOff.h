@@ -1,0 +1,48 @@
+// How the workers of a fast job share its pixels: handed out in fill order, with stops and progress calls
+// falling between the same pixels as in a one-thread loop.
+#pragma once
+
+#include "fill/core/FillBuffers.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace voska::fill {
+
+// The colour of a window pixel once another thread has made it known.
+std::uint32_t WaitUntilKnown(FillRecord& record);
+
+// Nobody takes pixel k before the stop has been polled for it, and a progress call at k waits until pixels
+// 0 .. k - 1 are known while no later pixel has been taken. A worker makes its pixel known by storing its
+// record's colour with kKnownBit, with release order.
+class PixelHandOff {
+public:
+    // `records` has a record per window pixel, `width` pixels a row; `targets` are the pixels in fill order.
+    PixelHandOff(const FillOptions& options, const std::vector<Point>& targets, FillRecord* records, int width);
+
+    // The next pixel to fill, or -1 when the job is over. Only the thread that runs the job (`runsTheJob`)
+    // polls the stop at, and reports, a progress point; the others wait there.
+    std::int64_t Take(bool runsTheJob);
+
+    // No further pixel is handed out: the thread that runs the job is leaving through an exception.
+    void Abandon();
+
+    // After every thread has finished: pixels filled.
+    std::int64_t Filled() const;
+
+private:
+    void WaitUntilDone(std::int64_t k);
+
+    const FillOptions& m_options;
+    const std::vector<Point>& m_targets;
+    FillRecord* m_records;
+    const int m_width;
+    const std::int64_t m_count;
+    const std::int64_t m_interval;
+    std::int64_t m_waited = 0; // the job's thread only
+    std::atomic<std::int64_t> m_next{0};
+    std::atomic<std::int64_t> m_stoppedAt{-1};
+};
+
+} // namespace voska::fill

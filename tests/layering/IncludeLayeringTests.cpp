@@ -1,0 +1,85 @@
+// Fails when a file includes a header of a layer above its own: Qt in the fill core, widgets below the view.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Include {
+    std::string file; // relative to src/
+    int line = 0;
+    std::string name;
+    bool angled = false;
+};
+
+std::vector<Include> IncludesUnder(const std::string& folder)
+{
+    static const std::regex includeLine(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    std::vector<Include> includes;
+    const fs::path src = fs::path(VOSKA_SOURCE_DIR) / "src";
+    for (const auto& entry : fs::recursive_directory_iterator(src / folder)) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) {
+            continue;
+        }
+        std::ifstream in(entry.path());
+        std::string text;
+        for (int line = 1; std::getline(in, text); ++line) {
+            std::smatch match;
+            if (std::regex_search(text, match, includeLine)) {
+                includes.push_back({fs::relative(entry.path(), src).string(), line, match[2], match[1] == "<"});
+            }
+        }
+    }
+    return includes;
+}
+
+std::set<std::string> WidgetHeaders()
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(VOSKA_QT_WIDGETS_HEADERS)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+TEST(IncludeLayering, FillCoreIncludesNoQtAndNothingOutsideItself)
+{
+    for (const Include& include : IncludesUnder("fill/core")) {
+        const bool qt = include.angled && (StartsWith(include.name, "Q") || StartsWith(include.name, "qt"));
+        const bool outside = !include.angled && !StartsWith(include.name, "fill/core/");
+        EXPECT_FALSE(qt || outside) << include.file << ":" << include.line << " includes " << include.name;
+    }
+}
+
+TEST(IncludeLayering, NothingBelowTheViewIncludesAWidgetHeader)
+{
+    const std::set<std::string> widgets = WidgetHeaders();
+    ASSERT_TRUE(widgets.count("QWidget")) << "no QtWidgets headers in " << VOSKA_QT_WIDGETS_HEADERS;
+    for (const std::string folder : {"framework", "document", "selection", "fill", "cli"}) {
+        for (const Include& include : IncludesUnder(folder)) {
+            if (StartsWith(include.file, "framework/widgets/")) {
+                continue; // the framework's widget half sits beside the view's layer
+            }
+            const bool widget = include.angled
+                ? widgets.count(include.name) > 0 || StartsWith(include.name, "QtWidgets")
+                : StartsWith(include.name, "framework/widgets/") || StartsWith(include.name, "view/")
+                    || StartsWith(include.name, "app/");
+            EXPECT_FALSE(widget) << include.file << ":" << include.line << " includes " << include.name;
+        }
+    }
+}
+
+} // namespace
