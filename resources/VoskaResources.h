@@ -7,5 +7,5 @@
 //   ":/pictures/110.png", ":/pictures/111.png", ":/pictures/114.png", ":/pictures/115.png"  picture strips,
 //   square cells from the left; each has an "@2x" twin at double size for high-DPI screens.
 //   ":/pictures/112.png"  the 26x26 emblem of the application button (with "@2x" twin).
-//   ":/icons/hicolor/NxN/apps/voska.png", N = 16, 32, 48, 64, 128, 256  the application icon.
+//   ":/icons/hicolor/NxN/apps/org.dovlek.voska.png", N = 16, 32, 48, 64, 128, 256  the application icon.
 void InitVoskaResources();

@@ -9,6 +9,7 @@ packages=(
   libjpeg-dev libgif-dev libpng-dev zlib1g-dev libexiv2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -195,7 +195,7 @@ int main(int argc, char** argv)
     rows.push_back({{}, 1});
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         const QImage icon = RenderIcon(size);
-        ok = Save(icon, resources.filePath(QStringLiteral("icons/hicolor/%1x%1/apps/voska.png").arg(size))) && ok;
+        ok = Save(icon, resources.filePath(QStringLiteral("icons/hicolor/%1x%1/apps/org.dovlek.voska.png").arg(size))) && ok;
         rows[rows.size() - (size <= 48 ? 2 : 1)].pictures.push_back(icon);
     }
     if (argc > 2)

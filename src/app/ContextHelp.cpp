@@ -1,12 +1,14 @@
-// The help file's path and the context-help pointer.
+// The help's places and the context-help pointer.
 #include "app/ContextHelp.h"
 
 #include "framework/OverrideCursor.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWindow>
 
 namespace voska {
 
@@ -19,6 +21,35 @@ QString HelpFilePathFor(const QString& executablePath)
     const QString base = dot > 0 ? name.left(dot) : name;
     return info.path() + QLatin1Char('/') + base + QLatin1String(".CHM");
 }
+
+QString HelpPagesFolderFor(const QString& executablePath)
+{
+    const QDir folder = QFileInfo(executablePath).absoluteDir();
+    for (const QString& candidate : {QDir::cleanPath(folder.filePath(QStringLiteral("help"))),
+             QDir::cleanPath(folder.filePath(QStringLiteral("../share/voska/help")))}) {
+        if (QFileInfo(candidate + QLatin1Char('/') + QLatin1String(kHelpStartPage)).isFile())
+            return candidate;
+    }
+    return {};
+}
+
+namespace {
+
+// The widget under a press: events reach the window before its widgets, so a window is looked into.
+QWidget* PressedWidget(QObject* watched, const QMouseEvent& event)
+{
+    if (auto* widget = qobject_cast<QWidget*>(watched))
+        return widget;
+    for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+        if (topLevel->windowHandle() == watched) {
+            QWidget* child = topLevel->childAt(event.position().toPoint());
+            return child ? child : topLevel;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 CContextHelpMode::~CContextHelpMode()
 {
@@ -43,18 +74,21 @@ void CContextHelpMode::Finish()
     RemoveOverrideCursor(Qt::WhatsThisCursor);
 }
 
-bool CContextHelpMode::eventFilter(QObject*, QEvent* event)
+bool CContextHelpMode::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        if (m_state == Waiting)
-            m_state = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton ? LeftPressed : OtherPressed;
+        if (m_state == Waiting) {
+            const auto& mouse = *static_cast<QMouseEvent*>(event);
+            m_state = mouse.button() == Qt::LeftButton ? LeftPressed : OtherPressed;
+            m_pressed = PressedWidget(watched, mouse);
+        }
         return true;
     case QEvent::MouseButtonRelease:
         if (m_state == LeftPressed) {
             Finish();
-            emit Chosen();
+            emit Chosen(m_pressed);
         } else if (m_state == OtherPressed) {
             Finish();
         }

@@ -1,13 +1,22 @@
-// The help file's place, and the help pointer of Shift+F1 that waits for the element to explain.
+// Where help is found, and the help pointer of Shift+F1 that waits for the element to explain.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 namespace voska {
 
 // The executable's path with its extension replaced by ".CHM", or ".CHM" appended when it has none.
 QString HelpFilePathFor(const QString& executablePath);
+
+// The folder of the HTML help pages: "help" beside the executable in the build tree, else "share/voska/help"
+// beside the "bin" folder it is installed in; empty when neither holds a start page.
+QString HelpPagesFolderFor(const QString& executablePath);
+
+// The start page of the HTML help.
+inline constexpr char kHelpStartPage[] = "index.html";
 
 // While active, the pointer is the help cursor and the application's windows take no click: the next left click
 // chooses, Escape, the right button or leaving the application cancel.
@@ -21,8 +30,8 @@ public:
     bool IsActive() const { return m_state != Idle; }
 
 signals:
-    // An element was clicked; the mode has ended.
-    void Chosen();
+    // `clicked` (null when it is gone) was clicked; the mode has ended.
+    void Chosen(QWidget* clicked);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,6 +43,7 @@ private:
     void Finish();
 
     State m_state = Idle;
+    QPointer<QWidget> m_pressed;
 };
 
 } // namespace voska

@@ -5,6 +5,7 @@
 #include "app/CommandTable.h"
 #include "app/ContextHelp.h"
 #include "app/RibbonBar.h"
+#include "app/RibbonButton.h"
 #include "app/StatusBar.h"
 #include "app/VisualStyles.h"
 #include "app/VoskaApp.h"
@@ -54,7 +55,7 @@ bool CMainFrame::OnCreate()
     setStatusBar(m_statusBar);
 
     m_contextHelp = new CContextHelpMode(this);
-    connect(m_contextHelp, &CContextHelpMode::Chosen, this, &CMainFrame::OnHelp);
+    connect(m_contextHelp, &CContextHelpMode::Chosen, this, &CMainFrame::OnHelpOn);
 
     connect(&m_doc, &CDocument::TitleChanged, this, &CMainFrame::UpdateCaption);
     connect(&m_doc, &CDocument::ViewsUpdate, m_actions, &CCommandActions::Refresh);
@@ -107,13 +108,68 @@ void CMainFrame::OnUpdateVisualStyle(unsigned id, CCmdUI& state) const
 
 void CMainFrame::OnHelpFinder()
 {
-    m_app.HtmlHelp();
+    m_app.HtmlHelp(QLatin1String(kHelpStartPage));
 }
 
 void CMainFrame::OnHelp()
 {
-    // No part of the window has a topic of its own, so every context opens the file at its start.
-    m_app.HtmlHelp();
+    // The keyboard's focus says too little about the task at hand, so F1 opens the help at its start.
+    m_app.HtmlHelp(QLatin1String(kHelpStartPage));
+}
+
+namespace {
+
+QString HelpPageForCommand(unsigned id)
+{
+    switch (id) {
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN:
+    case ID_FILE_MRU_FILE1:
+    case ID_FILE_MRU_FILE2:
+    case ID_FILE_MRU_FILE3:
+    case ID_FILE_MRU_FILE4:
+        return QStringLiteral("open.html");
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+        return QStringLiteral("save.html");
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+        return QStringLiteral("undo.html");
+    case ID_ZOOM_IN:
+    case ID_ZOOM_OUT:
+    case ID_ZOOM_ACTUAL:
+        return QStringLiteral("view.html");
+    case ID_TOOL_RECTANGLE:
+    case ID_TOOL_POLYGON:
+        return QStringLiteral("outline.html");
+    case ID_FILL_RUN:
+    case ID_FILL_STOP:
+        return QStringLiteral("fill.html");
+    default:
+        return QLatin1String(kHelpStartPage);
+    }
+}
+
+} // namespace
+
+void CMainFrame::OnHelpOn(QWidget* clicked)
+{
+    QString page = QLatin1String(kHelpStartPage);
+    for (QWidget* widget = clicked; widget; widget = widget->parentWidget()) {
+        if (const auto* button = qobject_cast<CRibbonButton*>(widget)) {
+            page = HelpPageForCommand(button->Id());
+            break;
+        }
+        if (widget == m_view) {
+            page = QStringLiteral("outline.html");
+            break;
+        }
+        if (widget == m_statusBar) {
+            page = QStringLiteral("fill.html");
+            break;
+        }
+    }
+    m_app.HtmlHelp(page);
 }
 
 void CMainFrame::OnContextHelp()

@@ -32,8 +32,10 @@ public:
     // The help file at its default topic.
     void OnHelpFinder();
     void OnHelp();
-    // The help pointer: the next element clicked opens the help file.
+    // The help pointer: the next element clicked opens its help page.
     void OnContextHelp();
+    // The help page of an element clicked after Shift+F1.
+    void OnHelpOn(QWidget* clicked);
 
     CMyRibbonBar* RibbonBar() const { return m_ribbonBar; }
     CVoskaView* View() const { return m_view; }

@@ -8,6 +8,7 @@
 #include "document/VoskaDoc.h"
 #include "fill/FillJob.h"
 #include "framework/CommandIds.h"
+#include "framework/Language.h"
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
 #include "view/VoskaView.h"
@@ -18,10 +19,11 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QScreen>
 #include <QSettings>
 #include <QTranslator>
+
+#include <cstdio>
 
 namespace voska {
 
@@ -29,12 +31,13 @@ namespace {
 
 const QString kWorkspace = QStringLiteral("Workspace");
 const QString kWindowPlacement = QStringLiteral("Workspace/WindowPlacement");
+const QString kLanguage = QStringLiteral("Workspace/Language");
 
 QIcon ApplicationIcon()
 {
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/voska.png").arg(size));
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/org.dovlek.voska.png").arg(size));
     return icon;
 }
 
@@ -42,6 +45,7 @@ QIcon ApplicationIcon()
 
 CVoskaApp::CVoskaApp(UiServices& ui)
     : m_helpFilePath(HelpFilePathFor(QCoreApplication::applicationFilePath()))
+    , m_helpPagesFolder(HelpPagesFolderFor(QCoreApplication::applicationFilePath()))
     , m_ui(ui)
     , m_settings(std::make_unique<QSettings>(QStringLiteral("Dovlek"), LoadString(AFX_IDS_APP_TITLE)))
 {
@@ -67,11 +71,19 @@ void CVoskaApp::WriteWorkspaceInt(const QString& key, int value)
     m_settings->setValue(kWorkspace + QLatin1Char('/') + key, value);
 }
 
-void CVoskaApp::LoadTranslation()
+void CVoskaApp::ChooseInterfaceLanguage(const QString& commandLineValue)
 {
-    // Standard dialogs and buttons in Chinese, like the rest of the program.
-    m_translator = std::make_unique<QTranslator>();
-    if (m_translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    std::optional<Language> commandLine = ParseLanguageName(commandLineValue);
+    if (!commandLineValue.isEmpty() && !commandLine)
+        std::fprintf(stderr, "%s\n", qPrintable(LoadString(IDS_APP_LANG_IGNORED, LanguageFromEnvironment())
+                                                   .arg(commandLineValue)));
+    const Language language = ChooseLanguage(commandLine, m_settings->value(kLanguage).toString());
+    SetLanguage(language);
+    // Qt's own dialogs and buttons in the same language as the rest of the program.
+    if (m_translator)
+        QCoreApplication::removeTranslator(m_translator.get());
+    m_translator = LoadQtTranslation(language);
+    if (m_translator)
         QCoreApplication::installTranslator(m_translator.get());
 }
 
@@ -80,7 +92,13 @@ bool CVoskaApp::InitInstance(const QStringList& arguments)
     InitVoskaResources();
     QApplication::setWindowIcon(ApplicationIcon());
     m_recentFiles.ReadList(*m_settings);
-    LoadTranslation();
+
+    QCommandLineParser parser;
+    const QCommandLineOption language(QStringLiteral("lang"), QString(), QStringLiteral("zh|en"));
+    parser.addOption(language);
+    parser.addPositionalArgument(QStringLiteral("image"), QString());
+    parser.parse(arguments);
+    ChooseInterfaceLanguage(parser.value(language));
 
     m_doc = std::make_unique<CVoskaDoc>(m_ui);
     m_frame = std::make_unique<CMainFrame>(*this, *m_doc, m_router);
@@ -106,9 +124,6 @@ bool CVoskaApp::InitInstance(const QStringList& arguments)
     connect(m_frame.get(), &CMainFrame::Closing, this, &CVoskaApp::SaveState);
     connect(m_frame->View(), &CVoskaView::FileDropped, this, [this](const QString& path) { m_doc->OpenDocumentFile(path); });
 
-    QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("The image to open."));
-    parser.parse(arguments);
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         m_doc->OnNewDocument();
@@ -156,10 +171,15 @@ void CVoskaApp::OnAppAbout()
     about.exec();
 }
 
-void CVoskaApp::HtmlHelp()
+void CVoskaApp::HtmlHelp(const QString& page)
 {
     // Launch would hand a missing file to the desktop, which might not say that it failed.
-    if (!QFileInfo(m_helpFilePath).isFile() || !m_ui.Launch(m_helpFilePath))
+    QString target;
+    if (QFileInfo(m_helpFilePath).isFile())
+        target = m_helpFilePath;
+    else if (!m_helpPagesFolder.isEmpty() && QFileInfo(m_helpPagesFolder + QLatin1Char('/') + page).isFile())
+        target = m_helpPagesFolder + QLatin1Char('/') + page;
+    if (target.isEmpty() || !m_ui.Launch(target))
         m_ui.ShowError(LoadString(AFX_IDS_HELP_FAILED));
 }
 

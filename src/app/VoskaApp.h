@@ -36,6 +36,8 @@ public:
     unsigned m_nVisualStyle = 0;
     // The help file: the executable's path with the extension ".CHM".
     QString m_helpFilePath;
+    // The folder of the HTML help pages, empty when there is none.
+    QString m_helpPagesFolder;
 
     int GetWorkspaceInt(const QString& key, int defaultValue) const;
     void WriteWorkspaceInt(const QString& key, int value);
@@ -55,11 +57,13 @@ public:
     void OnAppExit();
     // The About box, modal over the main window.
     void OnAppAbout();
-    // Hands the help file to the desktop; a missing file or a refusal is reported once.
-    void HtmlHelp();
+    // Hands the help file to the desktop, or the HTML help's `page` when there is none; no help at all or a
+    // refusal is reported once.
+    void HtmlHelp(const QString& page);
 
 private:
-    void LoadTranslation();
+    // --lang's value, else the setting, else the locale; Qt's translation follows.
+    void ChooseInterfaceLanguage(const QString& commandLineValue);
     // Window placement and the recent-file list, when the main window closes.
     void SaveState();
 

@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Dovlek"));
     QApplication::setApplicationName(QStringLiteral("Voska"));
     // The window finds its icon and name through the installed desktop entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.dovlek.Voska"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.dovlek.voska"));
     voska::CWidgetUiServices ui;
     voska::CVoskaApp app(ui);
     if (!app.InitInstance(QApplication::arguments()))

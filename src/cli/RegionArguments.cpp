@@ -3,6 +3,7 @@
 
 #include "document/VoskaDoc.h"
 #include "selection/PaintCommands.h"
+#include "framework/StringTable.h"
 #include "selection/SelectionMasks.h"
 
 #include <QImageReader>
@@ -25,7 +26,7 @@ std::optional<std::vector<std::int32_t>> ParseIntegers(const QString& text, QStr
         bool ok = false;
         const qint64 value = part.trimmed().toLongLong(&ok);
         if (!ok || value < -kCoordinateLimit || value > kCoordinateLimit) {
-            *error = QStringLiteral("“%1”不是一个有效的整数坐标").arg(part.trimmed());
+            *error = LoadString(IDS_REGION_BAD_NUMBER).arg(part.trimmed());
             return std::nullopt;
         }
         values.push_back(std::int32_t(value));
@@ -64,19 +65,19 @@ bool LoadMaskFile(CVoskaDoc& doc, const QString& path, QString* error)
     reader.setAutoTransform(true);
     const QImage file = reader.read().convertToFormat(QImage::Format_ARGB32);
     if (file.isNull()) {
-        *error = QStringLiteral("无法读取遮罩文件 %1").arg(path);
+        *error = LoadString(IDS_REGION_MASK_UNREADABLE).arg(path);
         return false;
     }
     const int width = doc.CurrentImage()->GetWidth();
     const int height = doc.CurrentImage()->GetHeight();
     if (file.width() != width || file.height() != height) {
-        *error = QStringLiteral("遮罩大小 %1 × %2 与图像大小 %3 × %4 不同")
+        *error = LoadString(IDS_REGION_MASK_SIZE)
                      .arg(file.width()).arg(file.height()).arg(width).arg(height);
         return false;
     }
     BitmapData mask;
     if (doc.m_targetMask->LockBits(0, 0, width, height, ImageLockModeWrite, PixelFormat8bppIndexed, &mask) != Status::Ok) {
-        *error = QStringLiteral("内存不足");
+        *error = LoadString(IDS_FILL_OUT_OF_MEMORY);
         return false;
     }
     int x0 = width, y0 = height, x1 = -1, y1 = -1;
@@ -107,7 +108,7 @@ std::optional<ImageRect> ParseRectangle(const QString& text, QString* error)
     if (!values)
         return std::nullopt;
     if (values->size() != 4 || (*values)[2] <= 0 || (*values)[3] <= 0) {
-        *error = QStringLiteral("矩形应写作 X,Y,宽,高，宽和高大于 0：“%1”").arg(text);
+        *error = LoadString(IDS_REGION_BAD_RECT).arg(text);
         return std::nullopt;
     }
     return ImageRect {(*values)[0], (*values)[1], (*values)[2], (*values)[3]};
@@ -127,11 +128,11 @@ std::optional<std::vector<ImagePoint>> ParsePolygon(const QString& text, QString
     for (const ImagePoint& p : points)
         distinct.insert({p.x, p.y});
     if (values->size() % 2 != 0 || distinct.size() < 3) {
-        *error = QStringLiteral("多边形应写作 X1,Y1,X2,Y2,...，至少三个不同的点：“%1”").arg(text);
+        *error = LoadString(IDS_REGION_BAD_POLYGON).arg(text);
         return std::nullopt;
     }
     if (points.size() >= size_t(kMaxOutlinePoints)) {
-        *error = QStringLiteral("多边形的点太多（最多 %1 个）").arg(kMaxOutlinePoints - 1);
+        *error = LoadString(IDS_REGION_TOO_MANY_POINTS).arg(kMaxOutlinePoints - 1);
         return std::nullopt;
     }
     return points;
@@ -142,7 +143,7 @@ std::optional<int> ParseGrow(const QString& text, QString* error)
     bool ok = false;
     const int pixels = text.trimmed().toInt(&ok);
     if (!ok || pixels < kMinGrowPixels || pixels > kMaxGrowPixels) {
-        *error = QStringLiteral("扩展像素数应为 %1 到 %2 的整数：“%3”").arg(kMinGrowPixels).arg(kMaxGrowPixels).arg(text);
+        *error = LoadString(IDS_REGION_BAD_GROW).arg(kMinGrowPixels).arg(kMaxGrowPixels).arg(text);
         return std::nullopt;
     }
     return pixels;
@@ -181,7 +182,7 @@ bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
     if (request.kind == RegionRequest::Kind::Mask) {
         if (!LoadMaskFile(doc, request.maskPath, error)) {
             if (error->isEmpty())
-                *error = QStringLiteral("遮罩中没有标记任何像素");
+                *error = LoadString(IDS_REGION_MASK_EMPTY);
             return false;
         }
         if (request.source)
@@ -201,7 +202,7 @@ bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
         points = {{r.X, r.Y}, {r.X + r.Width, r.Y}, {r.X + r.Width, r.Y + r.Height}, {r.X, r.Y + r.Height}};
     }
     if (!std::all_of(points.begin(), points.end(), [&](const ImagePoint& p) { return Inside(p, width, height); })) {
-        *error = QStringLiteral("区域超出图像范围（图像为 %1 × %2）").arg(width).arg(height);
+        *error = LoadString(IDS_REGION_OUTSIDE).arg(width).arg(height);
         return false;
     }
     SetOutline(doc, points);
@@ -209,7 +210,7 @@ bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
     if (request.source)
         BuildSourceArea(doc, *request.source);
     if (!MarkedPixels(doc)) {
-        *error = QStringLiteral("区域不包含任何像素");
+        *error = LoadString(IDS_REGION_EMPTY);
         return false;
     }
     if (request.grow > 0)

@@ -1,6 +1,8 @@
 // Progress output of the command-line fill.
 #include "cli/TerminalProgress.h"
 
+#include "framework/StringTable.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -11,6 +13,7 @@ namespace voska {
 TerminalProgress::TerminalProgress(bool quiet)
     : m_quiet(quiet)
     , m_terminal(isatty(fileno(stderr)) != 0)
+    , m_label(LoadString(IDS_CLI_PROGRESS).toLocal8Bit())
 {
 }
 
@@ -38,9 +41,9 @@ void TerminalProgress::Show(int percent)
         constexpr int width = 40;
         const int done = percent * width / 100;
         const std::string bar = std::string(size_t(done), '#') + std::string(size_t(width - done), '.');
-        std::fprintf(stderr, "\r修复中 [%s] %3d%%", bar.c_str(), percent);
+        std::fprintf(stderr, "\r%s [%s] %3d%%", m_label.constData(), bar.c_str(), percent);
     } else {
-        std::fprintf(stderr, "修复中 %d%%\n", percent);
+        std::fprintf(stderr, "%s %d%%\n", m_label.constData(), percent);
     }
     std::fflush(stderr);
 }

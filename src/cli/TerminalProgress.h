@@ -3,6 +3,8 @@
 
 #include "fill/FillRegion.h"
 
+#include <QByteArray>
+
 namespace voska {
 
 class TerminalProgress : public FillNotifier {
@@ -17,6 +19,7 @@ private:
 
     bool m_quiet;
     bool m_terminal;
+    QByteArray m_label;
     int m_step = 0;
     int m_shown = -1;
 };

@@ -4,12 +4,17 @@
 #include "cli/TerminalProgress.h"
 #include "document/VoskaDoc.h"
 #include "fill/FillRegion.h"
+#include "framework/Language.h"
+#include "framework/StringTable.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QSettings>
+#include <QTranslator>
 
 #include <cstdio>
+#include <memory>
 
 using namespace voska;
 
@@ -30,36 +35,51 @@ struct Arguments {
 int Usage(const QString& problem)
 {
     PrintError(problem);
-    std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("用法见 %1 --help (see --help for usage)")
-                                          .arg(QCoreApplication::applicationName())));
+    std::fprintf(stderr, "%s\n", qPrintable(LoadString(IDS_CLI_SEE_HELP).arg(QCoreApplication::applicationName())));
     return UsageError;
+}
+
+// The value of --lang, looked for before the other options so that their help and errors are in that language.
+QString LanguageArgument(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument.startsWith(QLatin1String("--lang=")))
+            return argument.mid(7);
+        if (argument == QLatin1String("--lang") && i + 1 < arguments.size())
+            return arguments[i + 1];
+    }
+    return {};
 }
 
 // Parses the command line; returns an exit code when the program should end right away.
 std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "从照片中去除一个区域：区域内的每个像素由源区域中周围最相配的像素替换。\n"
-        "Removes a region from a photo, filling it from the surrounding source area."));
+    parser.setApplicationDescription(LoadString(IDS_CLI_DESCRIPTION));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("要修复的图像 (image to retouch)"));
-    parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("结果图像，格式取决于扩展名 (result; format by extension)"));
-    const QCommandLineOption rect(QStringLiteral("rect"), QStringLiteral("矩形区域 (rectangle region)"), QStringLiteral("X,Y,W,H"));
-    const QCommandLineOption polygon(QStringLiteral("polygon"), QStringLiteral("多边形区域，自动闭合 (polygon region, closed automatically)"), QStringLiteral("X1,Y1,X2,Y2,..."));
-    const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("遮罩图像：非黑色像素为区域 (mask image: non-black pixels are the region)"), QStringLiteral("FILE"));
-    const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("源区域，代替默认源区域 (source area instead of the default)"), QStringLiteral("X,Y,W,H"));
-    const QCommandLineOption grow(QStringLiteral("grow"), QStringLiteral("把区域向外扩展 N 个像素（1 到 20），连同边缘的光晕 (grow the region by N pixels, 1 to 20)"), QStringLiteral("N"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("随机种子，相同种子得到相同结果 (random seed)"), QStringLiteral("N"));
-    const QCommandLineOption method(QStringLiteral("method"),
-        QStringLiteral("修复方法：standard（标准，默认）或 fine（精细，较慢）(fill method: standard, the default, or fine, slower)"),
-        QStringLiteral("standard|fine"), QStringLiteral("standard"));
-    const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("不显示进度 (no progress output)"));
-    parser.addOptions({rect, polygon, mask, source, grow, seed, method, quiet, strip});
+    parser.addPositionalArgument(QStringLiteral("INPUT"), LoadString(IDS_CLI_INPUT));
+    parser.addPositionalArgument(QStringLiteral("OUTPUT"), LoadString(IDS_CLI_OUTPUT));
+    const QCommandLineOption rect(QStringLiteral("rect"), LoadString(IDS_CLI_RECT), QStringLiteral("X,Y,W,H"));
+    const QCommandLineOption polygon(QStringLiteral("polygon"), LoadString(IDS_CLI_POLYGON), QStringLiteral("X1,Y1,X2,Y2,..."));
+    const QCommandLineOption mask(QStringLiteral("mask"), LoadString(IDS_CLI_MASK), QStringLiteral("FILE"));
+    const QCommandLineOption source(QStringLiteral("source"), LoadString(IDS_CLI_SOURCE), QStringLiteral("X,Y,W,H"));
+    const QCommandLineOption grow(QStringLiteral("grow"), LoadString(IDS_CLI_GROW), QStringLiteral("N"));
+    const QCommandLineOption seed(QStringLiteral("seed"), LoadString(IDS_CLI_SEED), QStringLiteral("N"));
+    const QCommandLineOption method(QStringLiteral("method"), LoadString(IDS_CLI_METHOD), QStringLiteral("standard|fine"),
+        QStringLiteral("standard"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"), LoadString(IDS_CLI_QUIET));
+    const QCommandLineOption strip(QStringLiteral("strip-metadata"), LoadString(IDS_CLI_STRIP));
+    const QCommandLineOption language(QStringLiteral("lang"), LoadString(IDS_CLI_LANG), QStringLiteral("zh|en"));
+    parser.addOptions({rect, polygon, mask, source, grow, seed, method, quiet, strip, language});
 
     if (!parser.parse(app.arguments()))
         return Usage(parser.errorText());
+    if (parser.isSet(language) && !ParseLanguageName(parser.value(language)))
+        return Usage(LoadString(IDS_CLI_BAD_LANG).arg(parser.value(language)));
     if (parser.isSet(QStringLiteral("help"))) {
         std::printf("%s", parser.helpText().toLocal8Bit().constData());
         return Success;
@@ -70,7 +90,7 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2)
-        return Usage(QStringLiteral("需要输入和输出两个文件 (INPUT and OUTPUT are required)"));
+        return Usage(LoadString(IDS_CLI_NEED_FILES));
     arguments->input = positional[0];
     arguments->output = positional[1];
     arguments->quiet = parser.isSet(quiet);
@@ -78,7 +98,7 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
 
     const int regions = int(parser.isSet(rect)) + int(parser.isSet(polygon)) + int(parser.isSet(mask));
     if (regions != 1)
-        return Usage(QStringLiteral("请给出 --rect、--polygon 或 --mask 中的一个 (exactly one region option)"));
+        return Usage(LoadString(IDS_CLI_ONE_REGION));
     QString error;
     RegionRequest& region = arguments->region;
     if (parser.isSet(rect)) {
@@ -112,13 +132,13 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
         bool ok = false;
         arguments->seed = parser.value(seed).toULongLong(&ok);
         if (!ok)
-            return Usage(QStringLiteral("种子必须是非负整数 (the seed must be a non-negative integer)"));
+            return Usage(LoadString(IDS_CLI_BAD_SEED));
     }
     const QString methodName = parser.value(method);
     if (methodName == QStringLiteral("fine"))
         arguments->method = fill::FillMethod::Fine;
     else if (methodName != QStringLiteral("standard"))
-        return Usage(QStringLiteral("方法必须是 standard 或 fine (the method must be standard or fine)"));
+        return Usage(LoadString(IDS_CLI_BAD_METHOD));
     return std::nullopt;
 }
 
@@ -152,8 +172,12 @@ int Run(const Arguments& arguments)
     if (!doc.OnSaveDocument(arguments.output))
         return Failure;
     if (!arguments.quiet)
-        std::printf("已修复 %lld 个像素，用时 %.2f 秒（每秒 %.0f 像素）\n", static_cast<long long>(result.filledCount), seconds,
-            seconds > 0 ? double(result.filledCount) / seconds : 0.0);
+        std::printf("%s\n", LoadString(IDS_CLI_FILLED)
+                                .arg(result.filledCount)
+                                .arg(seconds, 0, 'f', 2)
+                                .arg(seconds > 0 ? double(result.filledCount) / seconds : 0.0, 0, 'f', 0)
+                                .toLocal8Bit()
+                                .constData());
     return Success;
 }
 
@@ -164,6 +188,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("voska-fill"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VOSKA_VERSION));
+    // The same choice as the window's: --lang, then the setting, then the locale.
+    const QSettings settings(QStringLiteral("Dovlek"), QStringLiteral("Voska"));
+    const Language language = ChooseLanguage(ParseLanguageName(LanguageArgument(app.arguments())),
+        settings.value(QStringLiteral("Workspace/Language")).toString());
+    SetLanguage(language);
+    const std::unique_ptr<QTranslator> qtTranslation = LoadQtTranslation(language);
+    if (qtTranslation)
+        QCoreApplication::installTranslator(qtTranslation.get());
     Arguments arguments;
     if (const auto exit = Parse(app, &arguments))
         return *exit;

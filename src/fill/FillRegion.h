@@ -79,7 +79,7 @@ ImageRect FillWorkingWindow(const ImageRect& targetBounds, int imageWidth, int i
 int FillThreadProc(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& notifier,
     fill::FillMethod method = fill::FillMethod::Standard);
 
-// A short sentence for an outcome, for messages.
+// A short sentence for an outcome, in the interface language, for messages.
 QString DescribeFillOutcome(FillJobOutcome outcome);
 
 } // namespace voska

@@ -1,17 +1,14 @@
-// The string table: every text exactly as the program shows it.
+// The string table: every text exactly as the program shows it, in Chinese, and the lookup in either language.
 #include "framework/StringTable.h"
+
+#include "framework/StringEntry.h"
 
 #include <QHash>
 
 namespace voska {
 namespace {
 
-struct Entry {
-    unsigned id;
-    const char* text;
-};
-
-const Entry kStrings[] = {
+const StringEntry kStrings[] = {
     // Document string: title, document name, new-file name, filter name, filter extensions, type id, type name.
     {IDR_MAINFRAME, "Voska\n\nVoska\n图像文件 (*.jpeg;*.bmp;*.png)\n.jpg;.bmp;.jpeg;.jpe;.jfif;.png\nVoska.文档\nVoska.文档"},
     {AFX_IDS_APP_TITLE, "Voska"},
@@ -127,19 +124,77 @@ const Entry kStrings[] = {
     {IDS_STATUS_PICTURE_SIZE, "%1 × %2 像素"},
     {IDS_FILL_FINE_LABEL, "精细"},
     {IDS_FILL_FINE_RUNNING, "正在精细修复..."},
+
+    {IDS_CLI_DESCRIPTION, "从照片中去除一个区域：区域内的每个像素由源区域中周围最相配的像素替换。"},
+    {IDS_CLI_INPUT, "要修复的图像"},
+    {IDS_CLI_OUTPUT, "结果图像，格式取决于扩展名"},
+    {IDS_CLI_RECT, "矩形区域"},
+    {IDS_CLI_POLYGON, "多边形区域，自动闭合"},
+    {IDS_CLI_MASK, "遮罩图像：非黑色像素为区域"},
+    {IDS_CLI_SOURCE, "源区域，代替默认源区域"},
+    {IDS_CLI_SEED, "随机种子，相同种子得到相同结果"},
+    {IDS_CLI_QUIET, "不显示进度"},
+    {IDS_CLI_GROW, "把区域向外扩展 N 个像素（1 到 20），连同边缘的光晕"},
+    {IDS_CLI_METHOD, "修复方法：standard（标准，默认）或 fine（精细，较慢）"},
+    {IDS_CLI_STRIP, "不保留 EXIF、XMP、颜色配置文件和注释"},
+    {IDS_CLI_LANG, "界面语言：zh（中文）或 en（英文）"},
+    {IDS_CLI_SEE_HELP, "用法见 %1 --help"},
+    {IDS_CLI_NEED_FILES, "需要输入和输出两个文件"},
+    {IDS_CLI_ONE_REGION, "请给出 --rect、--polygon 或 --mask 中的一个"},
+    {IDS_CLI_BAD_SEED, "种子必须是非负整数"},
+    {IDS_CLI_FILLED, "已修复 %1 个像素，用时 %2 秒（每秒 %3 像素）"},
+    {IDS_CLI_PROGRESS, "修复中"},
+    {IDS_CLI_BAD_LANG, "语言应为 zh 或 en：“%1”"},
+    {IDS_REGION_BAD_NUMBER, "“%1”不是一个有效的整数坐标"},
+    {IDS_REGION_MASK_UNREADABLE, "无法读取遮罩文件 %1"},
+    {IDS_REGION_MASK_SIZE, "遮罩大小 %1 × %2 与图像大小 %3 × %4 不同"},
+    {IDS_REGION_BAD_RECT, "矩形应写作 X,Y,宽,高，宽和高大于 0：“%1”"},
+    {IDS_REGION_BAD_POLYGON, "多边形应写作 X1,Y1,X2,Y2,...，至少三个不同的点：“%1”"},
+    {IDS_REGION_TOO_MANY_POINTS, "多边形的点太多（最多 %1 个）"},
+    {IDS_REGION_MASK_EMPTY, "遮罩中没有标记任何像素"},
+    {IDS_REGION_OUTSIDE, "区域超出图像范围（图像为 %1 × %2）"},
+    {IDS_REGION_EMPTY, "区域不包含任何像素"},
+    {IDS_REGION_BAD_GROW, "扩展像素数应为 %1 到 %2 的整数：“%3”"},
+    {IDS_CLI_BAD_METHOD, "方法必须是 standard 或 fine"},
+
+    {IDS_APP_LANG_IGNORED, "voska：未知的语言“%1”，应为 zh 或 en。"},
 };
+
+QHash<unsigned, QString> TableOf(std::span<const StringEntry> entries)
+{
+    QHash<unsigned, QString> map;
+    for (const StringEntry& entry : entries)
+        map.insert(entry.id, QString::fromUtf8(entry.text));
+    return map;
+}
+
+const QHash<unsigned, QString>& ChineseTable()
+{
+    static const QHash<unsigned, QString> table = TableOf(kStrings);
+    return table;
+}
+
+const QHash<unsigned, QString>& EnglishTable()
+{
+    static const QHash<unsigned, QString> table = TableOf(EnglishStrings());
+    return table;
+}
 
 } // namespace
 
 QString LoadString(unsigned id)
 {
-    static const QHash<unsigned, QString> table = [] {
-        QHash<unsigned, QString> map;
-        for (const Entry& entry : kStrings)
-            map.insert(entry.id, QString::fromUtf8(entry.text));
-        return map;
-    }();
-    return table.value(id);
+    return LoadString(id, CurrentLanguage());
+}
+
+QString LoadString(unsigned id, Language language)
+{
+    return (language == Language::English ? EnglishTable() : ChineseTable()).value(id);
+}
+
+QList<unsigned> StringIds()
+{
+    return ChineseTable().keys();
 }
 
 QString ResourceField(unsigned id, int index)

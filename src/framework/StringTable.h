@@ -1,6 +1,9 @@
 // User-visible texts, loaded by number as the resources number them.
 #pragma once
 
+#include "framework/Language.h"
+
+#include <QList>
 #include <QString>
 
 namespace voska {
@@ -51,13 +54,53 @@ enum StringId : unsigned {
     IDS_PIXELS_SUFFIX = 40254,      // " 像素" after both numbers
     IDS_BRUSH_DIAMETER_TIP = 40255, // tooltip of the brush diameter box
     IDS_GROW_PIXELS_TIP = 40256,    // tooltip of the grow distance box
+
+    // The command-line tool's help, progress and errors.
+    IDS_CLI_DESCRIPTION = 40310,
+    IDS_CLI_INPUT = 40311,
+    IDS_CLI_OUTPUT = 40312,
+    IDS_CLI_RECT = 40313,
+    IDS_CLI_POLYGON = 40314,
+    IDS_CLI_MASK = 40315,
+    IDS_CLI_SOURCE = 40316,
+    IDS_CLI_SEED = 40317,
+    IDS_CLI_QUIET = 40318,
+    IDS_CLI_LANG = 40319,
+    IDS_CLI_SEE_HELP = 40320,
+    IDS_CLI_NEED_FILES = 40321,
+    IDS_CLI_ONE_REGION = 40322,
+    IDS_CLI_BAD_SEED = 40323,
+    IDS_CLI_FILLED = 40324,
+    IDS_CLI_PROGRESS = 40325,
+    IDS_CLI_BAD_LANG = 40326,
+    IDS_CLI_GROW = 40327,
+    IDS_CLI_METHOD = 40328,
+    IDS_CLI_STRIP = 40329,
+    IDS_REGION_BAD_NUMBER = 40330,
+    IDS_REGION_MASK_UNREADABLE = 40331,
+    IDS_REGION_MASK_SIZE = 40332,
+    IDS_REGION_BAD_RECT = 40333,
+    IDS_REGION_BAD_POLYGON = 40334,
+    IDS_REGION_TOO_MANY_POINTS = 40335,
+    IDS_REGION_MASK_EMPTY = 40336,
+    IDS_REGION_OUTSIDE = 40337,
+    IDS_REGION_EMPTY = 40338,
+    IDS_REGION_BAD_GROW = 40339,
+    IDS_CLI_BAD_METHOD = 40341,
+
+    // The GUI's own command line.
+    IDS_APP_LANG_IGNORED = 40340,
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"
 };
 
-// The text of `id`, or an empty string when the table has none.
+// The text of `id` in the language in force, or an empty string when the table has none.
 QString LoadString(unsigned id);
+// The text of `id` in `language`.
+QString LoadString(unsigned id, Language language);
+// Every number of the Chinese table, which is complete by definition.
+QList<unsigned> StringIds();
 
 // Field `index` (0-based) of a line-feed separated resource string, such as the document string.
 QString ResourceField(unsigned id, int index);

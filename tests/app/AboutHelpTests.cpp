@@ -4,9 +4,11 @@
 #include "app/ContextHelp.h"
 #include "app/LinkCtrl.h"
 #include "framework/CommandIds.h"
+#include "app/StatusBar.h"
 #include "view/VoskaView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -32,6 +34,14 @@ void WhenAboutIsUp(std::function<void(CAboutDlg*)> inspect)
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
     });
+}
+
+// Writes an empty file, folders included.
+void Touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 }
 
 } // namespace
@@ -119,6 +129,7 @@ TEST_F(AboutHelp, HelpButtonF1AndDefaultHelpReportAMissingFileOnceAndChangeNothi
     ASSERT_TRUE(Start({Image("help.png")}));
     Activate();
     app->m_helpFilePath = dir.filePath("voska.CHM");
+    app->m_helpPagesFolder.clear();
     const QString title = Frame()->windowTitle();
     const std::function<void()> requests[] = {
         [this] { QTest::mouseClick(Button(ID_HELP_FINDER), Qt::LeftButton); },
@@ -202,4 +213,69 @@ TEST_F(AboutHelp, EscapeOrTheRightButtonLeaveTheHelpPointerWithoutHelp)
 
     EXPECT_TRUE(ui.launched.isEmpty());
     EXPECT_TRUE(ui.errors.isEmpty());
+}
+
+TEST(HelpPages, AreBesideTheProgramInTheBuildTreeOrInTheDataFolderOfAnInstall)
+{
+    QTemporaryDir root;
+    const QString program = root.filePath("bin/voska");
+    EXPECT_EQ(HelpPagesFolderFor(program), QString());
+    // A folder without a start page is no help.
+    QDir().mkpath(root.filePath("share/voska/help"));
+    EXPECT_EQ(HelpPagesFolderFor(program), QString());
+    Touch(root.filePath("share/voska/help/index.html"));
+    EXPECT_EQ(HelpPagesFolderFor(program), root.filePath("share/voska/help"));
+    Touch(root.filePath("bin/help/index.html"));
+    EXPECT_EQ(HelpPagesFolderFor(program), root.filePath("bin/help"));
+}
+
+TEST_F(AboutHelp, WithoutAHelpFileHelpOpensTheStartPageAndShiftF1ThePageOfTheElementClicked)
+{
+    ASSERT_TRUE(Start({Image("pages.png")}));
+    Activate();
+    app->m_helpFilePath = dir.filePath("voska.CHM");
+    app->m_helpPagesFolder = dir.filePath("help");
+    for (const char* page : {"index.html", "view.html", "outline.html", "fill.html", "undo.html"})
+        Touch(dir.filePath("help/") + page);
+    const auto page = [this](const char* name) { return dir.filePath("help/") + name; };
+
+    QTest::mouseClick(Button(ID_HELP_FINDER), Qt::LeftButton);
+    QTest::keyClick(Frame()->View(), Qt::Key_F1);
+    EXPECT_EQ(ui.launched, QStringList(2, page("index.html")));
+
+    struct Case {
+        std::function<void()> click;
+        const char* page;
+    };
+    const Case cases[] = {
+        {[this] { QTest::mouseClick(Button(ID_ZOOM_IN), Qt::LeftButton); }, "view.html"},
+        {[this] { QTest::mouseClick(Button(ID_EDIT_UNDO), Qt::LeftButton); }, "undo.html"},
+        {[this] { QTest::mouseClick(Button(ID_FILL_RUN), Qt::LeftButton); }, "fill.html"},
+        {[this] { QTest::mouseClick(Frame()->View()->viewport(), Qt::LeftButton, {}, QPoint(20, 20)); },
+            "outline.html"},
+        {[this] { QTest::mouseClick(Frame()->StatusBar(), Qt::LeftButton, {}, QPoint(5, 5)); }, "fill.html"},
+        {[this] { QTest::mouseClick(Button(ID_APP_ABOUT), Qt::LeftButton); }, "index.html"},
+    };
+    for (const Case& c : cases) {
+        ui.launched.clear();
+        QTest::keyClick(Frame()->View(), Qt::Key_F1, Qt::ShiftModifier);
+        c.click();
+        EXPECT_EQ(ui.launched, QStringList {page(c.page)}) << c.page;
+    }
+    // The clicks only asked for help.
+    EXPECT_EQ(Doc()->m_zoom, 1.0f);
+    EXPECT_EQ(Doc()->m_outlineCount, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(ui.errors.isEmpty());
+
+    // A help file beside the program comes first; a page that is missing is no help.
+    Touch(app->m_helpFilePath);
+    ui.launched.clear();
+    QTest::keyClick(Frame()->View(), Qt::Key_F1);
+    EXPECT_EQ(ui.launched, QStringList {app->m_helpFilePath});
+    QFile::remove(app->m_helpFilePath);
+    QFile::remove(page("view.html"));
+    QTest::keyClick(Frame()->View(), Qt::Key_F1, Qt::ShiftModifier);
+    QTest::mouseClick(Button(ID_ZOOM_OUT), Qt::LeftButton);
+    EXPECT_EQ(ui.errors, QStringList {kHelpFailed});
 }

@@ -1,9 +1,12 @@
 // The installed tree holds what a Linux desktop needs: the programs, the menu entry, the icons, the metadata.
+#include "app/ContextHelp.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -72,24 +75,24 @@ TEST_F(Install, ProgramsAreExecutableInBin)
 
 TEST_F(Install, DesktopEntryStartsVoskaWithAFileForImages)
 {
-    const QMap<QString, QString> entry = ReadDesktopEntry(Path("share/applications/org.dovlek.Voska.desktop"));
+    const QMap<QString, QString> entry = ReadDesktopEntry(Path("share/applications/org.dovlek.voska.desktop"));
     EXPECT_EQ(entry.value("Type"), QStringLiteral("Application"));
     EXPECT_EQ(entry.value("Name"), QStringLiteral("Voska"));
     EXPECT_EQ(entry.value("Exec"), QStringLiteral("voska %f"));
     EXPECT_TRUE(QFileInfo(Path("bin/" + entry.value("Exec").section(' ', 0, 0))).isExecutable());
-    EXPECT_EQ(entry.value("Icon"), QStringLiteral("voska"));
+    EXPECT_EQ(entry.value("Icon"), QStringLiteral("org.dovlek.voska"));
     EXPECT_EQ(entry.value("Terminal"), QStringLiteral("false"));
     const QStringList categories = entry.value("Categories").split(';', Qt::SkipEmptyParts);
     EXPECT_TRUE(categories.contains("Graphics"));
     const QStringList types = entry.value("MimeType").split(';', Qt::SkipEmptyParts);
-    for (const char* type : {"image/jpeg", "image/png", "image/bmp"})
+    for (const char* type : {"image/jpeg", "image/png", "image/bmp", "image/gif", "image/tiff", "image/webp"})
         EXPECT_TRUE(types.contains(type)) << type;
 }
 
 TEST_F(Install, IconInEverySizeOfTheHicolorTheme)
 {
     for (int size : {16, 32, 48, 64, 128, 256}) {
-        const QString path = Path(QStringLiteral("share/icons/hicolor/%1x%1/apps/voska.png").arg(size));
+        const QString path = Path(QStringLiteral("share/icons/hicolor/%1x%1/apps/org.dovlek.voska.png").arg(size));
         const QImage icon(path);
         EXPECT_EQ(icon.size(), QSize(size, size)) << path.toStdString();
     }
@@ -97,7 +100,7 @@ TEST_F(Install, IconInEverySizeOfTheHicolorTheme)
 
 TEST_F(Install, MetainfoIsWellFormedAndNamesTheDesktopEntry)
 {
-    QFile file(Path("share/metainfo/org.dovlek.Voska.metainfo.xml"));
+    QFile file(Path("share/metainfo/org.dovlek.voska.metainfo.xml"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
     QString id;
@@ -115,7 +118,62 @@ TEST_F(Install, MetainfoIsWellFormedAndNamesTheDesktopEntry)
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(rootType, QStringLiteral("desktop-application"));
-    EXPECT_EQ(id, QStringLiteral("org.dovlek.Voska"));
+    EXPECT_EQ(id, QStringLiteral("org.dovlek.voska"));
     EXPECT_EQ(launchable, id + QStringLiteral(".desktop"));
     EXPECT_TRUE(QFileInfo(Path("share/applications/" + launchable)).isFile());
+}
+
+TEST_F(Install, HelpPagesWhereTheInstalledProgramLooksAndCompressedManualPages)
+{
+    EXPECT_EQ(voska::HelpPagesFolderFor(Path("bin/voska")), QDir::cleanPath(Path("share/voska/help")));
+    for (const char* page : {"index.html", "open.html", "outline.html", "source.html", "fill.html", "undo.html",
+             "save.html", "view.html", "keys.html", "cli.html", "settings.html", "voska.css"})
+        EXPECT_TRUE(QFileInfo(Path("share/voska/help/") + page).isFile()) << page;
+    for (const char* page : {"share/man/man1/voska.1.gz", "share/man/man1/voska-fill.1.gz"}) {
+        QFile file(Path(page));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page;
+        // gzip's magic number, and no name or time stamp inside, so that builds are reproducible.
+        const QByteArray head = file.read(10);
+        EXPECT_TRUE(head.startsWith("\x1f\x8b")) << page;
+        EXPECT_EQ(head[3], 0) << page;
+        EXPECT_EQ(head.mid(4, 4), QByteArray(4, '\0')) << page;
+    }
+}
+
+// Every link of a help page leads to a page that is there.
+TEST_F(Install, HelpPagesLinkOnlyToEachOther)
+{
+    const QDir help(Path("share/voska/help"));
+    const QRegularExpression link(QStringLiteral("href=\"([^\"]+)\""));
+    for (const QString& name : help.entryList({"*.html"})) {
+        QFile page(help.filePath(name));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(page.readAll());
+        EXPECT_TRUE(text.contains("<html lang=\"zh-CN\">")) << name.toStdString();
+        for (const auto& match : link.globalMatch(text))
+            EXPECT_TRUE(help.exists(match.captured(1))) << name.toStdString() << " -> " << match.captured(1).toStdString();
+    }
+}
+
+// The desktop's own validators accept the menu entry and the software-centre data without a remark.
+TEST_F(Install, DesktopEntryAndMetainfoPassTheValidators)
+{
+    const struct {
+        const char* program;
+        QStringList arguments;
+    } validators[] = {
+        {"desktop-file-validate", {Path("share/applications/org.dovlek.voska.desktop")}},
+        {"appstreamcli", {"validate", "--no-net", "--pedantic", Path("share/metainfo/org.dovlek.voska.metainfo.xml")}},
+    };
+    for (const auto& validator : validators) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(validator.program, validator.arguments);
+        ASSERT_TRUE(process.waitForFinished(60000)) << validator.program;
+        const QString output = QString::fromUtf8(process.readAll());
+        EXPECT_EQ(process.exitCode(), 0) << validator.program << ": " << output.toStdString();
+        // Both name a problem with a letter and a colon: E:, W:, I: or P:, or "error:" and "warning:".
+        EXPECT_FALSE(output.contains(QRegularExpression(QStringLiteral("(^|\\s)[EWIP]: |error|warning"))))
+            << validator.program << ": " << output.toStdString();
+    }
 }

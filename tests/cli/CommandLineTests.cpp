@@ -2,6 +2,7 @@
 #include "cli/RegionArguments.h"
 #include "TestImages.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@ namespace {
 struct Outcome {
     int exitCode;
     QString errors;
+    QString output;
 };
 
 class CommandLine : public testing::Test {
@@ -40,12 +42,14 @@ protected:
                 mask.setPixel(x, y, qRgb(255, 255, 255));
         test::WriteImage(mask, Path("mask.png"), "png");
     }
-    Outcome Run(QStringList arguments) const
+    Outcome Run(QStringList arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
     {
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.start(VOSKA_FILL_PATH, arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError()),
+            QString::fromUtf8(process.readAllStandardOutput())};
     }
 };
 
@@ -140,7 +144,7 @@ TEST_F(CommandLine, BadInputIsAClearErrorAndWritesNothing)
         {{"--rect", "99999999999,1,3,4"}, 2, "99999999999"},
         {{"--polygon", "1,1,2,2,1,1"}, 2, "X1,Y1"},
         {{"--polygon", "1,1,2,2,3"}, 2, "X1,Y1"},
-        {{"--rect", "1,1,5,5", "--seed", "-4"}, 2, "seed"},
+        {{"--rect", "1,1,5,5", "--seed", "-4"}, 2, "种子"},
         {{"--rect", "1,1,5,5", "--method", "best"}, 2, "standard"},
         {{"--rect", "1,1,5,5", "--grow", "0"}, 2, "1 到 20"},
         {{"--rect", "1,1,5,5", "--grow", "21"}, 2, "1 到 20"},
@@ -163,4 +167,52 @@ TEST_F(CommandLine, BadInputIsAClearErrorAndWritesNothing)
 
     EXPECT_EQ(Run({Path("missing.png"), Path("out.png"), "--rect", "1,1,5,5"}).exitCode, 1);
     EXPECT_EQ(Run({Path("in.png"), Path("out.xyz"), "--rect", "38,28,34,24"}).errors.contains("未知的图像格式！"), true);
+}
+
+TEST_F(CommandLine, SpeaksEnglishWhenAskedAndOtherwiseBehavesTheSame)
+{
+    QProcessEnvironment english = QProcessEnvironment::systemEnvironment();
+    english.remove("LANGUAGE");
+    english.insert("LANG", "en_US.UTF-8");
+
+    const Outcome help = Run({"--help", "--lang", "en"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.contains("A rectangular region")) << help.output.toStdString();
+    EXPECT_TRUE(help.output.contains("--lang <zh|en>")) << help.output.toStdString();
+    EXPECT_TRUE(Run({"--help"}).output.contains("矩形区域"));
+
+    struct Case {
+        QStringList arguments;
+        QProcessEnvironment environment;
+        int exitCode;
+        const char* message;
+    };
+    const QProcessEnvironment chinese = QProcessEnvironment::systemEnvironment();
+    const Case cases[] = {
+        {{Path("in.png"), Path("out.png"), "--rect", "1,2,3", "--lang=en"}, chinese, 2, "Write a rectangle as X,Y,W,H"},
+        {{Path("in.png"), Path("out.png"), "--rect", "1,2,3"}, english, 2, "Write a rectangle as X,Y,W,H"},
+        {{Path("in.png"), Path("out.png"), "--rect", "1,2,3", "--lang", "zh"}, english, 2, "矩形应写作"},
+        {{Path("in.png"), Path("out.png"), "--rect", "1,2,3"}, english, 2, "See voska-fill --help"},
+        {{Path("in.png"), Path("out.png"), "--rect", "1,1,5,5", "--lang", "fr"}, chinese, 2, "fr"},
+        {{Path("missing.png"), Path("out.png"), "--rect", "1,1,5,5", "--lang", "en"}, chinese, 1, "Cannot open"},
+        {{Path("in.png"), Path("out.png"), "--rect", "38,28,34,24", "--source", "500,500,50,50"}, english, 1,
+            "source area"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.arguments, c.environment);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(outcome.errors.contains(QString::fromUtf8(c.message)))
+            << c.arguments.join(' ').toStdString() << ": " << outcome.errors.toStdString();
+    }
+
+    // The file written is the same in either language.
+    const Outcome filled = Run({Path("in.png"), Path("en.png"), "--rect", "38,28,34,24", "--seed", "9"}, english);
+    ASSERT_EQ(filled.exitCode, 0) << filled.errors.toStdString();
+    EXPECT_TRUE(filled.output.startsWith("Filled 816 pixels in ")) << filled.output.toStdString();
+    EXPECT_TRUE(filled.errors.contains("Filling")) << filled.errors.toStdString();
+    ASSERT_EQ(Run({Path("in.png"), Path("zh.png"), "--rect", "38,28,34,24", "--seed", "9", "--quiet"}).exitCode, 0);
+    QFile en(Path("en.png"));
+    QFile zh(Path("zh.png"));
+    ASSERT_TRUE(en.open(QIODevice::ReadOnly) && zh.open(QIODevice::ReadOnly));
+    EXPECT_EQ(en.readAll(), zh.readAll());
 }

@@ -90,7 +90,7 @@ TEST(ApplicationIcon, EveryThemeSizeLoadsSquareAndDrawn)
 {
     InitVoskaResources();
     for (const int size : {16, 32, 48, 64, 128, 256}) {
-        const QString path = QStringLiteral(":/icons/hicolor/%1x%1/apps/voska.png").arg(size);
+        const QString path = QStringLiteral(":/icons/hicolor/%1x%1/apps/org.dovlek.voska.png").arg(size);
         SCOPED_TRACE(path.toStdString());
         const QImage image = Load(path);
         ASSERT_FALSE(image.isNull());
