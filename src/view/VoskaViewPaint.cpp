@@ -94,7 +94,8 @@ void CVoskaView::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 
     if (HasPaintedRegion(doc))
-        DrawPaintedOverlay(painter, doc.m_painted, view, event->rect() & QRect(0, 0, dstW, dstH));
+        DrawPaintedOverlay(painter, doc.m_painted, view,
+            event->rect() & QRectF(part.left, part.top, part.width, part.height).toAlignedRect());
     DrawOutline(painter, doc, view);
 
     if (m_tools && m_tools->CurrentGesture() == CSelectionTools::Gesture::TrackerDrag) {

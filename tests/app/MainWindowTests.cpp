@@ -3,6 +3,7 @@
 #include "app/StatusBar.h"
 #include "framework/CommandIds.h"
 #include "framework/ImageCodecs.h"
+#include "framework/ImageMetadata.h"
 #include "framework/widgets/WidgetUiServices.h"
 #include "view/VoskaView.h"
 
@@ -217,7 +218,8 @@ TEST_F(MainWindow, OpenDialogOffersEveryFormatThatOpens)
                 ASSERT_TRUE(QImageWriter(path, format.toLatin1()).write(picture)) << path.toStdString();
             }
             Status status = Status::Ok;
-            EXPECT_NE(Bitmap::FromFile(path, &status), nullptr) << path.toStdString();
+            ImageMetadata metadata;
+            EXPECT_NE(Bitmap::FromFile(path, &status, &metadata), nullptr) << path.toStdString();
         }
     }
     EXPECT_EQ(each, patterns(filters.first()));

@@ -187,7 +187,7 @@ TEST(SelectionTools, ShiftDragBeforeAnySourceAreaIsARubberBand)
     ASSERT_TRUE(f.doc.m_sourceTracker.m_rect.IsRectEmpty());
     f.tools.OnLButtonDown(true, 3, 3); // where the empty tracker's top-left handle would be
     EXPECT_EQ(f.tools.CurrentGesture(), CSelectionTools::Gesture::RubberBand);
-    EXPECT_EQ(f.tools.CursorAt(3, 3, true), Qt::ArrowCursor);
+    EXPECT_EQ(f.tools.CursorAt(3, 3, true), Qt::CrossCursor); // the polygon tool's, no handle's
     f.tools.OnMouseMove(true, 60, 60);
     f.tools.OnLButtonUp(60, 60);
     EXPECT_EQ(f.doc.m_sourceTracker.m_rect, CRect {});
