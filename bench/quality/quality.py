@@ -22,8 +22,8 @@ from skimage.metrics import structural_similarity
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
-# Photos of at least a megapixel, and smaller sample photos. Packages whose photos are kept for an independent
-# check (plasma-workspace-wallpapers, mate-backgrounds) and scikit-image's brick and rocket are never read.
+# Photos of at least a megapixel, and smaller sample photos, named one by one: photos kept for an independent
+# check are never read, and a file is used only when one of the packages below owns it.
 LARGE_PHOTOS = [  # ukui-wallpapers
     "/usr/share/backgrounds/calla.png",
     "/usr/share/backgrounds/city.png",
@@ -47,9 +47,14 @@ SMALL_PHOTOS = [  # opencv-doc and python3-skimage
     "/usr/lib/python3/dist-packages/skimage/data/coffee.png",
     "/usr/lib/python3/dist-packages/skimage/data/motorcycle_left.png",
 ]
-EXCLUDED = ("plasma", "mate-backgrounds", "brick", "rocket")
+ALLOWED_PACKAGES = {"ukui-wallpapers", "opencv-doc", "python3-skimage"}
 
 HOLE_KINDS = ["rectangle", "blob", "wire", "edge"]
+
+
+def owned_by_allowed_package(path):
+    owner = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True).stdout.split(":", 1)[0]
+    return owner in ALLOWED_PACKAGES
 
 
 def find_photos(large, small):
@@ -57,7 +62,7 @@ def find_photos(large, small):
     for patterns, count in ((LARGE_PHOTOS, large), (SMALL_PHOTOS, small)):
         found = []
         for pattern in patterns:
-            found += sorted(p for p in glob.glob(pattern) if not any(word in p for word in EXCLUDED))
+            found += sorted(p for p in glob.glob(pattern) if owned_by_allowed_package(p))
         photos += found[:count]
     return photos
 
