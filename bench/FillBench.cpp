@@ -164,7 +164,8 @@ void BM_Compare(benchmark::State& state, FillCase fillCase)
     }
 }
 
-// The fast engine alone on one processor path and thread count, for profiling.
+// The fast engine alone on one processor path and thread count, for profiling. cpuMs: processor time of the
+// job on all threads, steadier than the clock when other programs load the machine.
 void BM_Fast(benchmark::State& state, FillCase fillCase, NamedPath path, int threads)
 {
     const Image& image = PhotoOf(fillCase);
@@ -172,6 +173,7 @@ void BM_Fast(benchmark::State& state, FillCase fillCase, NamedPath path, int thr
         const Timed fast = TimedFill(image, fillCase, FillEngine::Fast, threads, path.path);
         state.SetIterationTime(fast.seconds);
         state.counters["Px/s"] = static_cast<double>(fast.result.filledCount) / fast.seconds;
+        state.counters["cpuMs"] = fast.cpuSeconds * 1e3;
     }
 }
 

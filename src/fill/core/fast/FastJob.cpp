@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace voska::fill {
 namespace {
 
 // Source words beyond this size miss the caches: fetching the candidates' words ahead then pays.
 constexpr std::size_t kLargeSourceBytes = std::size_t{8} << 20;
+// From this many source positions the set-up's passes over the source area pay for a second thread.
+constexpr std::size_t kSourceForTwoThreads = std::size_t{1} << 20;
 // Past the nearest known pixel, how much farther a pixel's other known neighbours lie at most, nearly always.
 constexpr std::int64_t kNeighbourSpread = 6;
 
@@ -68,6 +72,22 @@ void BuildWindowRecords(FillBuffers& b)
     }
 }
 
+// Runs `side` on a second thread while `main` runs on this one; both here when the system refuses a thread.
+template <typename Side, typename Main>
+void RunBeside(const Side& side, const Main& main)
+{
+    std::thread helper;
+    try {
+        helper = std::thread(side);
+    } catch (const std::system_error&) {
+        side();
+    }
+    main();
+    if (helper.joinable()) {
+        helper.join();
+    }
+}
+
 } // namespace
 
 FastJob::FastJob(FillBuffers& buffers, const FillOptions& fillOptions)
@@ -96,9 +116,18 @@ void BuildFastJob(FastJob& job)
     job.offsetsComplete = b.offsets.size() == static_cast<std::size_t>(2 * reachX - 1) * (2 * reachY - 1);
     const std::size_t paddedWords = static_cast<std::size_t>(job.paddedWidth) * job.paddedHeight;
     b.sourceWords.Resize(paddedWords);
-    BuildSourceWords(b, job.paddedWidth, job.paddedHeight, b.sourceWords.data());
-    job.sources = BuildUsableSources(b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, job.paddedWidth, kBorder);
-    BuildWindowRecords(b);
+    const auto words = [&] { BuildSourceWords(b, job.paddedWidth, job.paddedHeight, b.sourceWords.data()); };
+    const auto rest = [&] {
+        job.sources = BuildUsableSources(b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, job.paddedWidth, kBorder);
+        BuildWindowRecords(b);
+    };
+    // Each reads only the inputs and writes its own part of the job.
+    if (job.options.threads >= 2 && b.sourceAllowed.size() >= kSourceForTwoThreads) {
+        RunBeside(rest, words);
+    } else {
+        words();
+        rest();
+    }
     job.reversedCost = ReverseCostTable(b.cost);
     job.prefetch = paddedWords * sizeof(std::uint32_t) > kLargeSourceBytes;
 }
