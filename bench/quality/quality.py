@@ -7,6 +7,7 @@ Run with Debian's /usr/bin/python3 (it sees python3-opencv and python3-skimage).
 
 import argparse
 import glob
+import hashlib
 import math
 import os
 import shutil
@@ -50,6 +51,7 @@ SMALL_PHOTOS = [  # opencv-doc and python3-skimage
 ALLOWED_PACKAGES = {"ukui-wallpapers", "opencv-doc", "python3-skimage"}
 
 HOLE_KINDS = ["rectangle", "blob", "wire", "edge"]
+MIN_TRUTH_TEXTURE = 3.0  # mean Sobel magnitude of the luminance over the hole
 
 
 def owned_by_allowed_package(path):
@@ -113,6 +115,11 @@ def luminance(image):
     return cv2.cvtColor(image, cv2.COLOR_BGR2GRAY).astype(np.float64)
 
 
+def gradient_magnitude(image):
+    lum = luminance(image)
+    return np.hypot(cv2.Sobel(lum, cv2.CV_64F, 1, 0), cv2.Sobel(lum, cv2.CV_64F, 0, 1))
+
+
 def scores(fill, truth, mask):
     hole = mask > 0
     diff = fill.astype(np.float64)[hole] - truth.astype(np.float64)[hole]
@@ -125,12 +132,8 @@ def scores(fill, truth, mask):
                                         full=True)
     ssim = float(ssim_map.mean(axis=2)[hole[y0:y1, x0:x1]].mean())
 
-    def gradient(image):
-        lum = luminance(image)
-        return np.hypot(cv2.Sobel(lum, cv2.CV_64F, 1, 0), cv2.Sobel(lum, cv2.CV_64F, 0, 1))[hole].mean()
-
-    truth_texture = gradient(truth)
-    texture = gradient(fill) / truth_texture if truth_texture > 0 else 1.0
+    truth_texture = gradient_magnitude(truth)[hole].mean()
+    texture = gradient_magnitude(fill)[hole].mean() / truth_texture if truth_texture > 0 else 1.0
     return psnr, ssim, texture
 
 
@@ -177,7 +180,35 @@ def gmic(command):
     return run
 
 
-def methods(fill_tool, only, whole_source):
+def cached(name, run, cache):
+    """Peers do not change between runs: their fills and seconds are kept on disk, keyed by the holed image."""
+    def lookup(image, mask, work):
+        key = hashlib.sha1(name.encode() + image.tobytes() + mask.tobytes() + str(image.shape).encode()).hexdigest()
+        png = os.path.join(cache, f"{name}-{key}.png")
+        timing = png + ".seconds"
+        if os.path.exists(png) and os.path.exists(timing):
+            with open(timing) as f:
+                return cv2.imread(png, cv2.IMREAD_COLOR), float(f.read())
+        start = time.perf_counter()
+        fill = run(image, mask, work)
+        seconds = time.perf_counter() - start
+        os.makedirs(cache, exist_ok=True)
+        cv2.imwrite(png, fill)
+        with open(timing, "w") as f:
+            f.write(f"{seconds}\n")
+        return fill, seconds
+    return lookup
+
+
+def timed(run):
+    def measure(image, mask, work):
+        start = time.perf_counter()
+        fill = run(image, mask, work)
+        return fill, time.perf_counter() - start
+    return measure
+
+
+def methods(fill_tool, only, whole_source, cache):
     table = {
         "voska-standard": voska("standard", fill_tool, whole_source),
         "voska-fine": voska("fine", fill_tool, whole_source),
@@ -190,7 +221,22 @@ def methods(fill_tool, only, whole_source):
     }
     if only:
         table = {name: run for name, run in table.items() if name in only}
-    return table
+    return {name: timed(run) if name.startswith("voska") or cache is None else cached(name, run, cache)
+            for name, run in table.items()}
+
+
+def textured_hole(image, kind, rng, tries=50):
+    """A hole over some texture: a flat truth scores any flat fill perfectly and swamps the means. The most textured
+    of the tries when none is."""
+    best, best_texture = None, -1.0
+    for _ in range(tries):
+        mask = make_hole(image.shape, kind, rng)
+        texture = gradient_magnitude(image)[mask > 0].mean()
+        if texture >= MIN_TRUTH_TEXTURE:
+            return mask
+        if texture > best_texture:
+            best, best_texture = mask, texture
+    return best
 
 
 def build_cases(photos, longest, per_photo, seed):
@@ -205,7 +251,7 @@ def build_cases(photos, longest, per_photo, seed):
             # Shifted every other pair of photos, so that both halves get every kind of hole.
             kind = HOLE_KINDS[(len(cases) + number // 2) % len(HOLE_KINDS)]
             name = f"{os.path.splitext(os.path.basename(path))[0]}-{kind}"
-            cases.append((name, image, make_hole(image.shape, kind, rng), half))
+            cases.append((name, image, textured_hole(image, kind, rng), half))
     return cases
 
 
@@ -253,6 +299,9 @@ def main():
     parser.add_argument("--whole-source", action="store_true", help="Voska takes its pixels from the whole image")
     parser.add_argument("--per-case", action="store_true")
     parser.add_argument("--sheet", default=os.path.join(ROOT, "build/quality-sheet.png"))
+    parser.add_argument("--cache", default=os.path.join(ROOT, "build/quality-cache"),
+                        help="folder of the peers' fills from earlier runs")
+    parser.add_argument("--no-cache", action="store_true", help="run the peers again")
     args = parser.parse_args()
 
     if not os.path.exists(args.fill):
@@ -262,7 +311,7 @@ def main():
     cases = build_cases(find_photos(args.large, args.small), args.size, args.holes, seed=15)
     if args.half != "all":
         cases = [c for c in cases if c[3] == args.half]
-    table = methods(args.fill, args.methods, args.whole_source)
+    table = methods(args.fill, args.methods, args.whole_source, None if args.no_cache else args.cache)
     names = list(table)
     rows = {m: {} for m in names}
     fills = {}
@@ -271,13 +320,11 @@ def main():
             holed = truth.copy()
             holed[mask > 0] = 255
             for m, run in table.items():
-                start = time.perf_counter()
                 try:
-                    fill = run(holed, mask, work)
+                    fill, seconds = run(holed, mask, work)
                 except (subprocess.CalledProcessError, cv2.error) as error:
                     print(f"{name}: {m} failed ({error})", flush=True)
-                    fill = None
-                seconds = time.perf_counter() - start
+                    fill, seconds = None, 0.0
                 fills[(name, m)] = fill if fill is not None else holed
                 if fill is not None:
                     rows[m][name] = scores(fill, truth, mask) + (seconds,)
