@@ -81,7 +81,7 @@ FillJobResult RunJob(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& 
     if (!copied)
         return {FillJobOutcome::UnreadableArea};
 
-    FillWriteBack writeBack(*image, workspace, window, source);
+    FillWriteBack writeBack(*image, workspace, window, source, options.method == fill::FillMethod::Fine);
     fill::FillOptions run;
     run.seed = options.seed.value_or(std::uint64_t(std::time(nullptr)));
     run.stopRequested = &doc.m_stopRequested;

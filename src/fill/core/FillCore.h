@@ -88,6 +88,7 @@ public:
 
     const std::vector<Point>& Targets() const;   // fill order, valid after Run
     const PixelState& State(int x, int y) const; // window coordinates, valid after Run
+    const std::uint8_t* FilledColour(int x, int y) const; // 3 bytes as in WindowImage, valid after Run
 
 private:
     std::unique_ptr<FillBuffers> m_buffers;

@@ -147,6 +147,11 @@ const PixelState& FillWorkspace::State(int x, int y) const
     return m_buffers->states[static_cast<std::size_t>(y) * m_buffers->width + x];
 }
 
+const std::uint8_t* FillWorkspace::FilledColour(int x, int y) const
+{
+    return &m_buffers->windowImage[(static_cast<std::size_t>(y) * m_buffers->width + x) * 3];
+}
+
 FillWorkspace& TheFillWorkspace()
 {
     static FillWorkspace workspace;

@@ -5,6 +5,7 @@
 #include "fill/core/fine/FineLevel.h"
 #include "fill/core/fine/ParallelChunks.h"
 #include "fill/core/fine/PatchSearch.h"
+#include "fill/core/fine/SeamBlend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,9 @@ using namespace fine;
 constexpr int kCoarsestIterations = 10;
 constexpr int kIterations = 5;
 constexpr int kFinestIterations = 2;
+// The hole is about this many patches across at the coarsest scale. One patch, the usual choice, lost 2 dB on
+// the quality harness: a hole shrunk that far is filled from the colours around it, and matches flat patches.
+constexpr int kCoarsestHolePatches = 4;
 constexpr int kSteps[] = {4, 2, 1, 0}; // propagation steps, then the random pass
 constexpr int kPassesPerIteration = 1 + static_cast<int>(std::size(kSteps)); // the search passes and the vote
 constexpr std::size_t kFewestCentres = 16;
@@ -32,14 +36,15 @@ int Iterations(int level, int coarsest)
     return level == 0 ? kFinestIterations : kIterations;
 }
 
-// The scales, finest first: coarse enough at the end that the hole is about one patch across.
+// The scales, finest first: coarse enough at the end that the hole is a few patches across.
 std::vector<FineLevel> BuildLevels(const FillBuffers& b, const std::atomic<bool>* stop)
 {
     std::vector<FineLevel> levels;
     levels.push_back(FinestLevel(b.windowImage.data(), b.windowMask.data(), b.width, b.height, b.sourceImage.data(),
                                  b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, stop));
     const int radius = HoleRadius(levels[0]);
-    const int depth = static_cast<int>(std::lround(std::log2(std::max(1.0, 2.0 * radius / (2 * kPatchRadius + 1)))));
+    const double across = 2.0 * radius / ((2 * kPatchRadius + 1) * kCoarsestHolePatches);
+    const int depth = static_cast<int>(std::lround(std::log2(std::max(1.0, across))));
     while (static_cast<int>(levels.size()) <= depth) {
         FineLevel coarse = CoarserLevel(levels.back(), stop);
         // A narrow source band loses its patches first as the scale shrinks; a scale that lost most of them would
@@ -283,14 +288,20 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
 
     for (const Point& t : b.targets) {
         const std::size_t i = static_cast<std::size_t>(t.y) * b.width + t.x;
-        const std::int32_t s = chosen[i];
+        for (int c = 0; c < 3; ++c) {
+            b.windowImage[i * 3 + c] = b.sourceImage[static_cast<std::size_t>(chosen[i]) * 3 + c];
+        }
+    }
+    // Colours of patches from elsewhere meet the hole's border with a jump; blending them away gained 1.7 dB.
+    if (!BlendSeams(b, chosen, options.stopRequested)) {
+        return;
+    }
+    for (const Point& t : b.targets) {
+        const std::size_t i = static_cast<std::size_t>(t.y) * b.width + t.x;
         PixelState& state = b.states[i];
         state.filled = 1;
-        state.sourceX = s % b.sourceWidth;
-        state.sourceY = s / b.sourceWidth;
-        for (int c = 0; c < 3; ++c) {
-            b.windowImage[i * 3 + c] = b.sourceImage[static_cast<std::size_t>(s) * 3 + c];
-        }
+        state.sourceX = chosen[i] % b.sourceWidth;
+        state.sourceY = chosen[i] / b.sourceWidth;
     }
     result.outcome = FillOutcome::Filled;
     result.filledCount = result.targetCount;

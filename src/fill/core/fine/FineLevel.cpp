@@ -7,8 +7,9 @@
 namespace voska::fill::fine {
 namespace {
 
-// Gradients count about as much as colours: without them the search favours flat patches, which blurs.
-constexpr int kGradientWeight = 2;
+// Gradients count besides colours: without them the search favours flat patches, which blurs. Twice this weight
+// lost 0.3 dB on the quality harness, four times 0.4 dB.
+constexpr int kGradientWeight = 1;
 
 bool Stopped(const std::atomic<bool>* stop)
 {

@@ -1,0 +1,17 @@
+// The fine fill's last step: a gradient-domain blend of the chosen pixels against the hole's border.
+#pragma once
+
+#include "fill/core/FillBuffers.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace voska::fill::fine {
+
+// Adds to every hole pixel of `b.windowImage` the smooth correction that removes the jumps between the copied
+// pixels and the known pixels around the hole, keeping the copied pixels' own differences inside it. `chosen`
+// holds each hole pixel's source index. Returns false, leaving the colours as they were, once `stop` is set.
+bool BlendSeams(FillBuffers& b, const std::vector<std::int32_t>& chosen, const std::atomic<bool>* stop);
+
+} // namespace voska::fill::fine
