@@ -39,7 +39,8 @@ std::vector<Strip> Strips()
     const auto diskette = [](bool pencil) { return [pencil](QPainter& p, int s) { DrawDiskette(p, s, pencil); }; };
     return {
         {"110", 16, 22,
-         {{10, DrawBrush},
+         {{9, DrawFineRun},
+          {10, DrawBrush},
           {11, DrawRectangleSelection},
           {12, DrawGrow},
           {13, DrawPolygonSelection},
@@ -58,6 +59,7 @@ std::vector<Strip> Strips()
           {5, arrow(Turn::Right)},
           {6, DrawRunTriangle},
           {7, DrawStopSquare},
+          {8, DrawFineRun},
           {10, magnifier(MagnifierSign::None)},
           {12, DrawRectangleSelection},
           {13, DrawPolygonSelection},

@@ -45,6 +45,7 @@ void DrawBrush(QPainter& p, int size);
 void DrawGrow(QPainter& p, int size);
 void DrawCurvedArrow(QPainter& p, int size, Turn turn);
 void DrawRunTriangle(QPainter& p, int size);
+void DrawFineRun(QPainter& p, int size);
 void DrawStopSquare(QPainter& p, int size);
 void DrawMagnifier(QPainter& p, int size, MagnifierSign sign);
 void DrawFitToWindow(QPainter& p, int size);

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace voska::pictures {
 namespace {
@@ -156,6 +157,31 @@ void DrawRunTriangle(QPainter& p, int size)
     p.setBrush(size <= 16 ? QBrush(palette::GreenLight)
                           : QBrush(Vertical(4, 28, palette::GreenLight.lighter(112), palette::Green)));
     p.drawPolygon(triangle);
+}
+
+// The run triangle, smaller and to the left, with a sparkle: the careful way to run.
+void DrawFineRun(QPainter& p, int size)
+{
+    const qreal s = size / 16.0;
+    QPolygonF triangle;
+    triangle << QPointF(2 * s, 4.5 * s) << QPointF(10 * s, 9.25 * s) << QPointF(2 * s, 14 * s);
+    p.setPen(QPen(palette::Green, size <= 16 ? 1 : 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(size <= 16 ? QBrush(palette::GreenLight)
+                          : QBrush(Vertical(9, 28, palette::GreenLight.lighter(112), palette::Green)));
+    p.drawPolygon(triangle);
+    // A four-pointed star with concave sides.
+    const QPointF centre(12 * s, 4.5 * s);
+    const qreal arm = 3.75 * s;
+    const qreal waist = 0.9 * s;
+    QPolygonF star;
+    for (int i = 0; i < 8; ++i) {
+        const qreal r = i % 2 == 0 ? arm : waist;
+        const qreal angle = i * 3.14159265358979 / 4;
+        star << centre + QPointF(r * std::sin(angle), -r * std::cos(angle));
+    }
+    p.setPen(QPen(palette::Amber, size <= 16 ? 0.8 : 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(palette::AmberLight);
+    p.drawPolygon(star);
 }
 
 void DrawStopSquare(QPainter& p, int size)

@@ -1,4 +1,5 @@
-// The fine method: same bytes on any number of threads, only usable sources, stops cleanly, continues edges.
+// The fine method: same bytes on any number of threads, only usable sources, stops cleanly, continues edges,
+// blends away a brightness step at the hole's border.
 #include "TestScene.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +87,6 @@ TEST_P(FineFillScenes, SameOnAnyThreadsAndOnlyTargetsTakeUsableSources)
             ASSERT_LT(state.sourceY, scene.source.height);
             const std::size_t s = static_cast<std::size_t>(state.sourceY) * scene.source.width + state.sourceX;
             EXPECT_EQ(inputs.sourceAllowed[s], 0) << "forbidden source for " << x << "," << y;
-            for (int c = 0; c < 3; ++c) {
-                EXPECT_EQ(one.image[i * 3 + c], inputs.sourceImage[s * 3 + c]);
-            }
         }
     }
 }
@@ -160,6 +158,45 @@ TEST(FineFill, ContinuesAStraightEdgeThroughTheHole)
         }
         EXPECT_LE(std::abs(firstBright - static_cast<int>(std::ceil(edgeRow(x)))), 1) << "column " << x;
     }
+}
+
+// The only usable source is the window's grain 60 levels brighter: the fill keeps the grain but takes the
+// brightness of the hole's surroundings.
+TEST(FineFill, BlendsTheCopiedPixelsIntoTheHolesSurroundings)
+{
+    constexpr int w = 90;
+    constexpr int h = 70;
+    auto grain = [](int x, int y) { return static_cast<int>((x * 7919u + y * 104729u) % 21u) - 10; };
+    auto inHole = [](int x, int y) { return x >= 30 && x < 60 && y >= 20 && y < 50; };
+    FillWorkspace workspace;
+    workspace.PrepareInputs(w, h, w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            for (int c = 0; c < 3; ++c) {
+                workspace.WindowImage()[i * 3 + c] = static_cast<std::uint8_t>(inHole(x, y) ? 255 : 100 + grain(x, y));
+                workspace.SourceImage()[i * 3 + c] = static_cast<std::uint8_t>(160 + grain(x, y));
+            }
+            workspace.WindowMask()[i] = inHole(x, y) ? 255 : 0;
+            workspace.SourceAllowed()[i] = 0;
+        }
+    }
+    const FineOutcome out = RunFine(workspace, w, h, 2);
+    ASSERT_EQ(out.result.outcome, FillOutcome::Filled);
+    double sum = 0;
+    double squares = 0;
+    int n = 0;
+    for (int y = 20; y < 50; ++y) {
+        for (int x = 30; x < 60; ++x) {
+            const double v = out.image[(static_cast<std::size_t>(y) * w + x) * 3];
+            sum += v;
+            squares += v * v;
+            ++n;
+        }
+    }
+    const double mean = sum / n;
+    EXPECT_NEAR(mean, 100.0, 3.0);
+    EXPECT_GT(std::sqrt(squares / n - mean * mean), 4.0) << "the grain is kept";
 }
 
 } // namespace

@@ -286,12 +286,6 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
         }
     }
 
-    for (const Point& t : b.targets) {
-        const std::size_t i = static_cast<std::size_t>(t.y) * b.width + t.x;
-        for (int c = 0; c < 3; ++c) {
-            b.windowImage[i * 3 + c] = b.sourceImage[static_cast<std::size_t>(chosen[i]) * 3 + c];
-        }
-    }
     // Colours of patches from elsewhere meet the hole's border with a jump; blending them away gained 1.7 dB.
     if (!BlendSeams(b, chosen, options.stopRequested)) {
         return;

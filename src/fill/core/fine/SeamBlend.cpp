@@ -56,8 +56,8 @@ HoleGraph BuildGraph(const FillBuffers& b, const std::vector<std::int32_t>& chos
             const int ox = sx + kSteps[n][0];
             const int oy = sy + kSteps[n][1];
             const bool inside = ox >= 0 && oy >= 0 && ox < b.sourceWidth && oy < b.sourceHeight;
-            const std::uint8_t* predicted = inside ? &b.sourceImage[(static_cast<std::size_t>(oy) * b.sourceWidth + ox) * 3]
-                                                   : &b.windowImage[pi * 3];
+            const std::size_t o = inside ? static_cast<std::size_t>(oy) * b.sourceWidth + ox : std::size_t(chosen[pi]);
+            const std::uint8_t* predicted = &b.sourceImage[o * 3];
             for (int c = 0; c < 3; ++c) {
                 sum[c] += float(b.windowImage[qi * 3 + c]) - float(predicted[c]);
             }
@@ -152,8 +152,9 @@ bool BlendSeams(FillBuffers& b, const std::vector<std::int32_t>& chosen, const s
     }
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = static_cast<std::size_t>(b.targets[k].y) * b.width + b.targets[k].x;
+        const std::uint8_t* copied = &b.sourceImage[static_cast<std::size_t>(chosen[i]) * 3];
         for (int c = 0; c < 3; ++c) {
-            const double v = std::lround(double(b.windowImage[i * 3 + c]) + corrections[c][k]);
+            const double v = std::lround(double(copied[c]) + corrections[c][k]);
             b.windowImage[i * 3 + c] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
         }
     }

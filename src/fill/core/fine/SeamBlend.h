@@ -9,9 +9,10 @@
 
 namespace voska::fill::fine {
 
-// Adds to every hole pixel of `b.windowImage` the smooth correction that removes the jumps between the copied
-// pixels and the known pixels around the hole, keeping the copied pixels' own differences inside it. `chosen`
-// holds each hole pixel's source index. Returns false, leaving the colours as they were, once `stop` is set.
+// Writes into every hole pixel of `b.windowImage` the colour of its chosen source pixel (`chosen` holds the source
+// index per window pixel) plus the smooth correction that removes the jumps between the copied pixels and the
+// known pixels around the hole, keeping the copied pixels' own differences inside it. Returns false, having
+// written nothing, once `stop` is set.
 bool BlendSeams(FillBuffers& b, const std::vector<std::int32_t>& chosen, const std::atomic<bool>* stop);
 
 } // namespace voska::fill::fine
