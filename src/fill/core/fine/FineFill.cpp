@@ -20,9 +20,11 @@ using namespace fine;
 constexpr int kCoarsestIterations = 10;
 constexpr int kIterations = 5;
 constexpr int kFinestIterations = 2;
-// The hole is about this many patches across at the coarsest scale. One patch, the usual choice, lost 2 dB on
-// the quality harness: a hole shrunk that far is filled from the colours around it, and matches flat patches.
+// The hole is about this many patches across at the coarsest scale. One patch, the usual choice, lost 0.2 dB
+// on the quality harness: a large hole shrunk that far is filled from the colours around it and matches flat
+// patches. A hole a few patches wide still gets up to two coarser scales, which carry straight edges across it.
 constexpr int kCoarsestHolePatches = 4;
+constexpr int kFewestScalesBelow = 2;
 constexpr int kSteps[] = {4, 2, 1, 0}; // propagation steps, then the random pass
 constexpr int kPassesPerIteration = 1 + static_cast<int>(std::size(kSteps)); // the search passes and the vote
 constexpr std::size_t kFewestCentres = 16;
@@ -43,8 +45,10 @@ std::vector<FineLevel> BuildLevels(const FillBuffers& b, const std::atomic<bool>
     levels.push_back(FinestLevel(b.windowImage.data(), b.windowMask.data(), b.width, b.height, b.sourceImage.data(),
                                  b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, stop));
     const int radius = HoleRadius(levels[0]);
-    const double across = 2.0 * radius / ((2 * kPatchRadius + 1) * kCoarsestHolePatches);
-    const int depth = static_cast<int>(std::lround(std::log2(std::max(1.0, across))));
+    auto scalesFor = [&](int patches) {
+        return static_cast<int>(std::lround(std::log2(std::max(1.0, 2.0 * radius / ((2 * kPatchRadius + 1) * patches)))));
+    };
+    const int depth = std::max(scalesFor(kCoarsestHolePatches), std::min(kFewestScalesBelow, scalesFor(1)));
     while (static_cast<int>(levels.size()) <= depth) {
         FineLevel coarse = CoarserLevel(levels.back(), stop);
         // A narrow source band loses its patches first as the scale shrinks; a scale that lost most of them would
