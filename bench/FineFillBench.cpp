@@ -1,5 +1,5 @@
-// Fine method benchmarks: time for a hole of about 25 000 pixels in a 24-megapixel photo, and how soon a stop
-// request ends a running fine fill.
+// Fine method benchmarks: time for a hole of about 25 000 pixels in a 24-megapixel and a 1.3-megapixel photo,
+// and how soon a stop request ends a running fine fill.
 #include "BenchImage.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +16,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // An ellipse of 180 x 180 pixels holds about 25 000 pixels.
-constexpr FillCase kFineCases[] = {{180, 180, SourceArea::DefaultBand}, {180, 180, SourceArea::WholeImage}};
+constexpr FillCase kFineCases[] = {
+    {180, 180, SourceArea::DefaultBand, Photo::Large},
+    {180, 180, SourceArea::WholeImage, Photo::Large},
+    {180, 180, SourceArea::DefaultBand, Photo::Small},
+    {180, 180, SourceArea::WholeImage, Photo::Small},
+};
 
 fill::FillOptions FineOptions()
 {
@@ -28,7 +33,7 @@ fill::FillOptions FineOptions()
 
 void BM_Fine(benchmark::State& state, FillCase fillCase)
 {
-    const Image& image = PhotoLikeImage();
+    const Image& image = PhotoOf(fillCase);
     fill::FillWorkspace& workspace = fill::TheFillWorkspace();
     for (auto _ : state) {
         state.PauseTiming();
@@ -41,7 +46,7 @@ void BM_Fine(benchmark::State& state, FillCase fillCase)
 // Stops the fill at several moments of its course; `stopMs` is the longest wait from the request to the end.
 void BM_FineStop(benchmark::State& state, FillCase fillCase)
 {
-    const Image& image = PhotoLikeImage();
+    const Image& image = PhotoOf(fillCase);
     fill::FillWorkspace& workspace = fill::TheFillWorkspace();
     double longest = 0;
     for (auto _ : state) {
@@ -67,7 +72,7 @@ void BM_FineStop(benchmark::State& state, FillCase fillCase)
 std::string Name(const FillCase& c)
 {
     return std::to_string(c.holeWidth) + "x" + std::to_string(c.holeHeight)
-        + (c.source == SourceArea::DefaultBand ? "/band" : "/whole");
+        + (c.source == SourceArea::DefaultBand ? "/band" : "/whole") + (c.photo == Photo::Large ? "/24MP" : "/1.3MP");
 }
 
 const bool kRegistered = [] {

@@ -71,8 +71,8 @@ void ListCentres(FineLevel& level, const std::atomic<bool>* stop)
         }
     }
     level.wholePatches = !level.centres.empty();
-    if (level.wholePatches) {
-        return;
+    if (level.wholePatches || Stopped(stop)) {
+        return; // a stopped level's empty list is never used
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (level.usable[i]) {
