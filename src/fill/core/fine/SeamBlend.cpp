@@ -1,5 +1,5 @@
 // The correction is harmonic inside the hole; at each edge between a hole pixel and a known one it equals the
-// known colour less the colour the copied patch would have put there. Solved by preconditioned conjugate
+// known colour less the colour the hole pixel's patch would have put there. Solved by preconditioned conjugate
 // gradients on the hole's pixels, one colour channel at a time.
 #include "fill/core/fine/SeamBlend.h"
 
@@ -19,7 +19,7 @@ struct HoleGraph {
     std::vector<std::array<float, 3>> boundary;          // sum of the corrections required at known neighbours
 };
 
-HoleGraph BuildGraph(const FillBuffers& b, const std::vector<std::int32_t>& chosen)
+HoleGraph BuildGraph(const FillBuffers& b, const std::vector<std::int32_t>& chosen, const std::vector<std::uint8_t>& colours)
 {
     const int w = b.width;
     const int h = b.height;
@@ -57,9 +57,11 @@ HoleGraph BuildGraph(const FillBuffers& b, const std::vector<std::int32_t>& chos
             const int oy = sy + kSteps[n][1];
             const bool inside = ox >= 0 && oy >= 0 && ox < b.sourceWidth && oy < b.sourceHeight;
             const std::size_t o = inside ? static_cast<std::size_t>(oy) * b.sourceWidth + ox : std::size_t(chosen[pi]);
-            const std::uint8_t* predicted = &b.sourceImage[o * 3];
+            const std::uint8_t* copied = &b.sourceImage[static_cast<std::size_t>(chosen[pi]) * 3];
+            const std::uint8_t* beside = &b.sourceImage[o * 3];
             for (int c = 0; c < 3; ++c) {
-                sum[c] += float(b.windowImage[qi * 3 + c]) - float(predicted[c]);
+                const float predicted = float(colours[pi * 3 + c]) + float(beside[c]) - float(copied[c]);
+                sum[c] += float(b.windowImage[qi * 3 + c]) - predicted;
             }
         }
         graph.degree[k] = float(std::max(degree, 1));
@@ -136,9 +138,10 @@ bool Solve(const HoleGraph& graph, const std::vector<double>& rhs, std::vector<d
 
 } // namespace
 
-bool BlendSeams(FillBuffers& b, const std::vector<std::int32_t>& chosen, const std::atomic<bool>* stop)
+bool BlendSeams(FillBuffers& b, const std::vector<std::int32_t>& chosen, const std::vector<std::uint8_t>& colours,
+                const std::atomic<bool>* stop)
 {
-    const HoleGraph graph = BuildGraph(b, chosen);
+    const HoleGraph graph = BuildGraph(b, chosen, colours);
     const std::size_t n = b.targets.size();
     std::array<std::vector<double>, 3> corrections;
     std::vector<double> rhs(n);
@@ -152,7 +155,7 @@ bool BlendSeams(FillBuffers& b, const std::vector<std::int32_t>& chosen, const s
     }
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = static_cast<std::size_t>(b.targets[k].y) * b.width + b.targets[k].x;
-        const std::uint8_t* copied = &b.sourceImage[static_cast<std::size_t>(chosen[i]) * 3];
+        const std::uint8_t* copied = &colours[i * 3];
         for (int c = 0; c < 3; ++c) {
             const double v = std::lround(double(copied[c]) + corrections[c][k]);
             b.windowImage[i * 3 + c] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));

@@ -9,10 +9,11 @@
 
 namespace voska::fill::fine {
 
-// Writes into every hole pixel of `b.windowImage` the colour of its chosen source pixel (`chosen` holds the source
-// index per window pixel) plus the smooth correction that removes the jumps between the copied pixels and the
-// known pixels around the hole, keeping the copied pixels' own differences inside it. Returns false, having
-// written nothing, once `stop` is set.
-bool BlendSeams(FillBuffers& b, const std::vector<std::int32_t>& chosen, const std::atomic<bool>* stop);
+// Writes into every hole pixel of `b.windowImage` its colour from `colours` (3 bytes per window pixel) plus the
+// smooth correction that removes the jumps between the fill and the known pixels around the hole, keeping the
+// fill's own differences inside it. Across the border the fill's patches say what the jump should be: `chosen`
+// holds each hole pixel's source index. Returns false, having written nothing, once `stop` is set.
+bool BlendSeams(FillBuffers& b, const std::vector<std::int32_t>& chosen, const std::vector<std::uint8_t>& colours,
+                const std::atomic<bool>* stop);
 
 } // namespace voska::fill::fine
