@@ -292,7 +292,7 @@ def main():
     parser.add_argument("--fill", default=os.path.join(ROOT, "build/release/src/cli/voska-fill"))
     parser.add_argument("--large", type=int, default=8, help="photos of a megapixel or more")
     parser.add_argument("--small", type=int, default=8, help="smaller sample photos")
-    parser.add_argument("--holes", type=int, default=2, help="holes per photo")
+    parser.add_argument("--holes", type=int, default=1, help="holes per photo")
     parser.add_argument("--size", type=int, default=1400, help="longest side the photos are scaled down to")
     parser.add_argument("--methods", nargs="*", help="only these methods")
     parser.add_argument("--half", choices=["tune", "held-out", "all"], default="all")
