@@ -54,11 +54,12 @@ struct FillDoc {
             doc.AppendOutlinePoint(x, y);
         BuildSelectionMasks(doc, {}, false);
     }
-    FillJobResult Fill(std::int64_t stopBefore = -1)
+    FillJobResult Fill(std::int64_t stopBefore = -1, fill::FillMethod method = fill::FillMethod::Standard)
     {
         FillJobOptions options;
         options.seed = 1234;
         options.stopBeforePixel = stopBefore;
+        options.method = method;
         return FillRegion(doc, notifier, options);
     }
     const QImage& Result() const { return doc.CurrentImage()->Image(); }
@@ -267,6 +268,38 @@ TEST(FillJob, NoPixelOutsideTheRegionChangesInAnyFormat)
         EXPECT_EQ(d.Result().format(), format);
         EXPECT_EQ(d.Result().colorTable(), d.original.colorTable()) << format;
         EXPECT_GT(d.CheckOutsideUnchanged(), 0) << format;
+    }
+}
+
+// The fine method blends colours: each filled pixel shows the core's colour in the image's format, with the
+// alpha of the source pixel chosen for it; a palette image keeps that source pixel whole.
+TEST(FillJob, FineFillWritesItsColoursWithTheChosenPixelsAlpha)
+{
+    for (QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGBA64, QImage::Format_Indexed8}) {
+        FillDoc d(Textured(160, 100, format));
+        d.SelectRectangle(60, 30, 100, 60);
+        ASSERT_EQ(d.Fill(-1, fill::FillMethod::Fine).outcome, FillJobOutcome::Filled) << format;
+        EXPECT_GT(d.CheckOutsideUnchanged(), 0) << format;
+        const ImageRect window = FillWorkingWindow(d.doc.m_targetBounds, 160, 100);
+        const ImageRect source = d.doc.m_sourceRect;
+        const fill::FillWorkspace& workspace = fill::TheFillWorkspace();
+        for (int y = window.Y; y < window.Y + window.Height; ++y)
+            for (int x = window.X; x < window.X + window.Width; ++x) {
+                if (!d.InTarget(x, y))
+                    continue;
+                const fill::PixelState& state = workspace.State(x - window.X, y - window.Y);
+                const QColor chosen = d.original.pixelColor(source.X + state.sourceX, source.Y + state.sourceY);
+                const QColor written = d.Result().pixelColor(x, y);
+                if (format == QImage::Format_Indexed8) {
+                    ASSERT_EQ(d.Result().pixelIndex(x, y), d.original.pixelIndex(source.X + state.sourceX, source.Y + state.sourceY));
+                    continue;
+                }
+                ASSERT_EQ(written.alpha(), chosen.alpha()) << format << " at " << x << "," << y;
+                const std::uint8_t* core = workspace.FilledColour(x - window.X, y - window.Y);
+                ASSERT_EQ(written.red(), core[2]) << format << " at " << x << "," << y;
+                ASSERT_EQ(written.green(), core[1]);
+                ASSERT_EQ(written.blue(), core[0]);
+            }
     }
 }
 
