@@ -228,10 +228,11 @@ def methods(fill_tool, only, whole_source, cache):
 def textured_hole(image, kind, rng, tries=50):
     """A hole over some texture: a flat truth scores any flat fill perfectly and swamps the means. The most textured
     of the tries when none is."""
+    gradient = gradient_magnitude(image)
     best, best_texture = None, -1.0
     for _ in range(tries):
         mask = make_hole(image.shape, kind, rng)
-        texture = gradient_magnitude(image)[mask > 0].mean()
+        texture = gradient[mask > 0].mean()
         if texture >= MIN_TRUTH_TEXTURE:
             return mask
         if texture > best_texture:
