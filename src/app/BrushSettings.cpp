@@ -1,16 +1,48 @@
 // The brush and grow number boxes, kept in step with the document both ways.
 #include "app/BrushSettings.h"
 
+#include "app/CommandTable.h"
 #include "document/VoskaDoc.h"
+#include "framework/CommandIds.h"
 #include "framework/StringTable.h"
 
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
 namespace voska {
 namespace {
+
+// A number box with the keyboard would take Ctrl+Z, Ctrl+Y, `[` and `]` for its own text, where they do nothing
+// useful; they stay the window's keys for undo, redo and the brush size.
+class WindowKeysFilter : public QObject {
+public:
+    explicit WindowKeysFilter(QObject* parent)
+        : QObject(parent)
+    {
+        for (const CommandBinding& binding : CommandTable())
+            if (binding.id == ID_EDIT_UNDO || binding.id == ID_EDIT_REDO || binding.id == ID_BRUSH_SMALLER
+                || binding.id == ID_BRUSH_LARGER)
+                m_keys += binding.keys;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+            // Left unaccepted, the key goes on to the window's shortcut.
+            if (m_keys.contains(pressed))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<QKeySequence> m_keys;
+};
 
 QSpinBox* NumberBox(int minimum, int maximum, unsigned tooltip, QWidget* parent)
 {
@@ -32,6 +64,9 @@ CBrushSettings::CBrushSettings(CVoskaDoc& doc, QWidget* parent)
 {
     m_diameter = NumberBox(kMinBrushDiameter, kMaxBrushDiameter, IDS_BRUSH_DIAMETER_TIP, this);
     m_grow = NumberBox(kMinGrowPixels, kMaxGrowPixels, IDS_GROW_PIXELS_TIP, this);
+    auto* windowKeys = new WindowKeysFilter(this);
+    m_diameter->installEventFilter(windowKeys);
+    m_grow->installEventFilter(windowKeys);
     auto* form = new QFormLayout(this);
     form->setContentsMargins(2, 4, 2, 4);
     form->setVerticalSpacing(4);

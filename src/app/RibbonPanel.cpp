@@ -45,12 +45,12 @@ CRibbonPanel::CRibbonPanel(const QString& name, const QList<RibbonButtonEntry>& 
     m_collapsed->setFocusPolicy(Qt::NoFocus);
     m_dropDown = new QMenu(m_collapsed);
     auto* holder = new QWidget(m_dropDown);
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    row->setSpacing(0);
+    m_dropDownRow = new QHBoxLayout(holder);
+    m_dropDownRow->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    m_dropDownRow->setSpacing(0);
     for (CRibbonButton* button : MakeButtons(buttons, actions, small, large, holder)) {
         button->setFixedHeight(kContentHeight);
-        row->addWidget(button);
+        m_dropDownRow->addWidget(button);
         connect(button, &CRibbonButton::Triggered, m_dropDown, &QMenu::close);
     }
     auto* action = new QWidgetAction(m_dropDown);
@@ -115,10 +115,25 @@ void CRibbonPanel::SetMode(Mode mode)
     for (CRibbonButton* button : m_buttons)
         button->setVisible(mode != Collapsed);
     if (m_controls)
-        m_controls->setVisible(mode != Collapsed);
+        PlaceControls(mode);
     m_collapsed->setVisible(mode == Collapsed);
     setFixedSize(LayOut(mode, true), kMargin + kContentHeight + kMargin + kCaptionHeight);
     update();
+}
+
+// The controls sit beside the buttons, or in the drop-down while the panel is collapsed, so they stay within reach.
+void CRibbonPanel::PlaceControls(Mode mode)
+{
+    const bool inDropDown = m_dropDownRow->indexOf(m_controls) >= 0;
+    if (mode == Collapsed && !inDropDown) {
+        m_dropDownRow->addSpacing(kMargin);
+        m_dropDownRow->addWidget(m_controls);
+    } else if (mode != Collapsed && inDropDown) {
+        m_dropDownRow->removeWidget(m_controls);
+        delete m_dropDownRow->takeAt(m_dropDownRow->count() - 1); // the spacing before them
+        m_controls->setParent(this);
+    }
+    m_controls->show();
 }
 
 // Computes the width of a mode and, with `place`, puts the buttons there. Small mode stacks up to three

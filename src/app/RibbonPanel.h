@@ -7,6 +7,7 @@
 #include <QList>
 #include <QWidget>
 
+class QHBoxLayout;
 class QMenu;
 class QToolButton;
 
@@ -32,7 +33,7 @@ public:
     // The panel's width in a mode.
     int WidthFor(Mode mode) const { return m_widths[mode]; }
     void SetPalette(const RibbonPalette& palette);
-    // Puts `controls` to the right of the buttons; they hide while the panel is collapsed.
+    // Puts `controls` to the right of the buttons; while the panel is collapsed they drop down with them.
     void AddControls(QWidget* controls);
     const QString& Name() const { return m_name; }
 
@@ -50,6 +51,7 @@ private:
     void Measure();
     void ApplyButtonSizes(Mode mode);
     int LayOut(Mode mode, bool place) const;
+    void PlaceControls(Mode mode);
 
     QString m_name;
     Mode m_mode = Large;
@@ -58,6 +60,7 @@ private:
     QWidget* m_controls = nullptr;
     QToolButton* m_collapsed = nullptr;
     QMenu* m_dropDown = nullptr;
+    QHBoxLayout* m_dropDownRow = nullptr;
     RibbonPalette m_palette;
 };
 

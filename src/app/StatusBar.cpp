@@ -8,6 +8,15 @@
 
 namespace voska {
 
+namespace {
+
+constexpr int kProgressWidth = 500;
+constexpr int kProgressHeight = 22;
+// How narrow the bar may get when the window has no room for its full width.
+constexpr int kProgressMinimumWidth = 40;
+
+} // namespace
+
 CVoskaStatusBar::CVoskaStatusBar(QWidget* parent)
     : QStatusBar(parent)
 {
@@ -63,10 +72,14 @@ void CVoskaStatusBar::SetProgress(unsigned id, int minimum, int maximum, int val
     if (!bar) {
         RemoveElement(id);
         bar = new QProgressBar(this);
-        bar->setFixedSize(500, 22);
+        // Full width when there is room; in a narrow window it gives way, so starting a job never widens the window.
+        bar->setFixedHeight(kProgressHeight);
+        bar->setMinimumWidth(kProgressMinimumWidth);
+        bar->setMaximumWidth(kProgressWidth);
+        bar->resize(kProgressWidth, kProgressHeight);
         bar->setAccessibleName(LoadString(IDS_FILL_PROGRESS_NAME));
         bar->setFormat(QStringLiteral("%p%"));
-        addWidget(bar);
+        addWidget(bar, 1);
         m_elements.insert(id, bar);
     }
     bar->setRange(minimum, maximum);

@@ -1,9 +1,11 @@
 // The main window: command states on the ribbon, keys, the status bar and accessibility.
 #include "AppFixture.h"
+#include "app/BrushSettings.h"
 #include "app/StatusBar.h"
 #include "framework/CommandIds.h"
 #include "framework/ImageCodecs.h"
 #include "framework/ImageMetadata.h"
+#include "framework/StringTable.h"
 #include "framework/widgets/WidgetUiServices.h"
 #include "view/VoskaView.h"
 
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QSpinBox>
 
 using namespace voska;
 using MainWindow = test::AppFixture;
@@ -100,6 +103,7 @@ TEST_F(MainWindow, CtrlZAndCtrlYDriveUndoAndRedo)
 TEST_F(MainWindow, KeysOfCommandsWithoutHandlerNeverReachTheCanvasAndNoKeyZooms)
 {
     ASSERT_TRUE(Start({Image("keys.png")}));
+    Frame()->resize(Frame()->RibbonBar()->WidthAtLevel(0) + 50, 600); // the boxes beside the buttons
     Activate();
     CVoskaView* view = Frame()->View();
     KeySpy spy;
@@ -167,6 +171,59 @@ TEST_F(MainWindow, StatusBarHoldsJobElementsByIdAndShowsNoPictureInfoWithoutPict
     elements.RemoveElement(ID_STATUS_FILL_BAR);
     EXPECT_EQ(bar->Element(ID_STATUS_FILL_LABEL), nullptr);
     EXPECT_TRUE(bar->findChildren<QProgressBar*>().isEmpty());
+}
+
+TEST_F(MainWindow, AJobStartedInANarrowWindowLeavesItsWidth)
+{
+    ASSERT_TRUE(Start({Image("narrow.png")}));
+    CMyRibbonBar* ribbon = Frame()->RibbonBar();
+    Frame()->resize(ribbon->WidthAtLevel(ribbon->LevelCount() - 1), 400);
+    QApplication::processEvents();
+    const int width = Frame()->width();
+
+    StatusElements& elements = *Frame()->StatusBar();
+    elements.SetLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_FINE_RUNNING));
+    elements.SetProgress(ID_STATUS_FILL_BAR, 0, 100, 50);
+    QApplication::processEvents();
+    EXPECT_EQ(Frame()->width(), width);
+    auto* progress = qobject_cast<QProgressBar*>(Frame()->StatusBar()->Element(ID_STATUS_FILL_BAR));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_GT(progress->width(), 0);
+
+    // Given room, the bar takes its full width.
+    Frame()->resize(1200, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(progress->width(), 500);
+}
+
+TEST_F(MainWindow, UndoRedoAndBrushKeysStillWorkAfterANumberBoxTookTheKeyboard)
+{
+    ASSERT_TRUE(Start({Image("keys.png")}));
+    Frame()->resize(Frame()->RibbonBar()->WidthAtLevel(0) + 50, 600); // the boxes beside the buttons
+    Activate();
+    Doc()->PushHistoryImage(std::make_unique<Bitmap>(test::CoordinateImage(64, 48)));
+    Frame()->Actions()->Refresh();
+    auto* settings = Frame()->findChild<CBrushSettings*>();
+    ASSERT_NE(settings, nullptr);
+    for (QSpinBox* box : {settings->GrowBox(), settings->DiameterBox()}) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_TRUE(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Doc()->m_historyPos, 0u);
+        QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(Doc()->m_historyPos, 1u);
+        const int diameter = Doc()->m_brushDiameter;
+        QTest::keyClick(box, Qt::Key_BracketRight);
+        EXPECT_GT(Doc()->m_brushDiameter, diameter);
+        QTest::keyClick(box, Qt::Key_BracketLeft);
+        EXPECT_EQ(Doc()->m_brushDiameter, diameter);
+    }
+    // Digits still go into the box.
+    QSpinBox* grow = settings->GrowBox();
+    grow->selectAll();
+    QTest::keyClicks(grow, "7");
+    EXPECT_EQ(grow->value(), 7);
 }
 
 TEST_F(MainWindow, ControlsCarryAccessibleNamesAndStates)

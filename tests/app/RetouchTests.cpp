@@ -155,6 +155,7 @@ TEST_F(Retouch, StopRightAfterRunAndInTheMiddle)
 TEST_F(Retouch, ProgressShowsInTheStatusBar)
 {
     ASSERT_TRUE(Start({Photo("photo.png")}));
+    Frame()->resize(1200, 600); // room for the bar's full width
     OutlineTheBlock();
     ClickButton(ID_FILL_RUN);
     EXPECT_EQ(StatusText(), QString("正在准备..."));

@@ -1,11 +1,13 @@
 // The ribbon's content, tooltips, and how it shrinks in a narrow window.
 #include "AppFixture.h"
 #include "app/ApplicationMenu.h"
+#include "app/BrushSettings.h"
 #include "framework/CommandIds.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QMenu>
+#include <QSpinBox>
 
 using namespace voska;
 using Ribbon = test::AppFixture;
@@ -118,6 +120,38 @@ TEST_F(Ribbon, CollapsedPanelDropsDownWorkingButtons)
     QTest::mouseClick(zoomIn, Qt::LeftButton);
     EXPECT_EQ(Doc()->m_zoom, 1.5f);
     EXPECT_FALSE(dropDown->isVisible());
+}
+
+TEST_F(Ribbon, CollapsedSelectionPanelDropsDownItsNumberBoxesToo)
+{
+    ASSERT_TRUE(Start({Image("narrow.png")}));
+    CMyRibbonBar* ribbon = Frame()->RibbonBar();
+    CRibbonPanel* selection = ribbon->Panels()[2];
+    auto* settings = Frame()->findChild<CBrushSettings*>();
+    ASSERT_NE(settings, nullptr);
+
+    Frame()->resize(ribbon->WidthAtLevel(ribbon->LevelCount() - 1), 600);
+    ASSERT_EQ(selection->GetMode(), CRibbonPanel::Collapsed);
+    QMenu* dropDown = selection->CollapsedButton()->menu();
+    dropDown->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dropDown));
+    for (QSpinBox* box : {settings->DiameterBox(), settings->GrowBox()}) {
+        ASSERT_TRUE(dropDown->isAncestorOf(box));
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(dropDown->rect().contains(QRect(box->mapTo(dropDown, QPoint(0, 0)), box->size())));
+    }
+    settings->GrowBox()->stepUp();
+    EXPECT_EQ(Doc()->m_growPixels, 4);
+    dropDown->close();
+
+    // Wide again: back beside the buttons, once.
+    Frame()->resize(ribbon->WidthAtLevel(0) + 50, 600);
+    ASSERT_EQ(selection->GetMode(), CRibbonPanel::Large);
+    EXPECT_EQ(settings->parentWidget(), selection);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_FALSE(dropDown->isAncestorOf(settings));
+    Frame()->resize(ribbon->WidthAtLevel(ribbon->LevelCount() - 1), 600);
+    EXPECT_TRUE(dropDown->isAncestorOf(settings));
 }
 
 // Screen readers and test drivers press buttons through accessibility; Toggle must not just flip the check mark.
