@@ -23,15 +23,24 @@ using namespace voska;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 const char* const kPhotoSource = "/usr/share/backgrounds/gnome/wood-l.webp"; // package gnome-backgrounds
 
+// The machine is shared, so each measurement keeps its fastest run: wall time, user + system CPU time of all
+// threads, and the peak resident memory.
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0;
     long peakKb = 0;
 };
 
-// Runs a program to its end: wall time, and its own peak resident memory.
+double CpuSeconds(const rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs a program to its end.
 Run RunProgram(const std::vector<std::string>& command)
 {
     std::fflush(stdout); // or the child would print what is still buffered again
@@ -53,42 +62,51 @@ Run RunProgram(const std::vector<std::string>& command)
     wait4(child, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::fprintf(stderr, "failed: %s\n", command[0].c_str());
-    return {double(timer.nsecsElapsed()) / 1e9, usage.ru_maxrss};
+    return {double(timer.nsecsElapsed()) / 1e9, CpuSeconds(usage), usage.ru_maxrss};
 }
 
-double Median(std::vector<double> values)
+Run Fastest(const std::function<Run()>& once)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double TimeMedian(const std::function<void()>& work)
-{
-    std::vector<double> seconds;
+    Run best {1e30, 1e30, 0};
     for (int i = 0; i < kRuns; ++i) {
+        const Run run = once();
+        best.seconds = std::min(best.seconds, run.seconds);
+        best.cpuSeconds = std::min(best.cpuSeconds, run.cpuSeconds);
+        best.peakKb = std::max(best.peakKb, run.peakKb);
+    }
+    return best;
+}
+
+Run TimeInProcess(const std::function<void()>& work)
+{
+    return Fastest([&] {
+        rusage before {};
+        rusage after {};
+        getrusage(RUSAGE_SELF, &before);
         QElapsedTimer timer;
         timer.start();
         work();
-        seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
-    }
-    return Median(seconds);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        getrusage(RUSAGE_SELF, &after);
+        return Run {seconds, CpuSeconds(after) - CpuSeconds(before), 0};
+    });
 }
 
-Run MedianRun(const std::vector<std::string>& command)
+Run TimeProgram(const std::vector<std::string>& command)
 {
-    std::vector<double> seconds;
-    long peak = 0;
-    for (int i = 0; i < kRuns; ++i) {
-        const Run run = RunProgram(command);
-        seconds.push_back(run.seconds);
-        peak = std::max(peak, run.peakKb);
-    }
-    return {Median(seconds), peak};
+    return Fastest([&] { return RunProgram(command); });
 }
 
-void PrintRow(const char* what, double ours, double theirs, const char* tool)
+void PrintRow(const char* what, const Run& ours, const Run& theirs, const char* tool)
 {
-    std::printf("%-28s %8.3f s   %-34s %8.3f s   ratio %5.2f\n", what, ours, tool, theirs, ours / theirs);
+    std::printf("%-26s %7.3f s %7.3f s   %-32s %7.3f s %7.3f s   ratio %5.2f  cpu %5.2f\n", what, ours.seconds,
+        ours.cpuSeconds, tool, theirs.seconds, theirs.cpuSeconds, ours.seconds / theirs.seconds,
+        ours.cpuSeconds / theirs.cpuSeconds);
+}
+
+Run Sum(const Run& a, const Run& b)
+{
+    return {a.seconds + b.seconds, a.cpuSeconds + b.cpuSeconds, std::max(a.peakKb, b.peakKb)};
 }
 
 } // namespace
@@ -119,7 +137,7 @@ int main(int argc, char** argv)
 
     ConsoleUi ui;
     const QString photoJpg = QString::fromStdString(path("photo.jpg"));
-    const double open = TimeMedian([&] {
+    const Run open = TimeInProcess([&] {
         CVoskaDoc doc(ui);
         doc.OpenDocumentFile(photoJpg);
     });
@@ -130,30 +148,30 @@ int main(int argc, char** argv)
     QString error;
     ApplyRegion(doc, region, &error);
     TerminalProgress progress(true);
-    const double fillTime = TimeMedian([&] { FillRegion(doc, progress, {}); });
-    const double saveJpeg = TimeMedian([&] { doc.OnSaveDocument(QString::fromStdString(path("ours.jpg"))); });
-    const double savePng = TimeMedian([&] { doc.OnSaveDocument(QString::fromStdString(path("ours.png"))); });
+    const Run fillTime = TimeInProcess([&] { FillRegion(doc, progress, {}); });
+    const Run saveJpeg = TimeInProcess([&] { doc.OnSaveDocument(QString::fromStdString(path("ours.jpg"))); });
+    const Run savePng = TimeInProcess([&] { doc.OnSaveDocument(QString::fromStdString(path("ours.png"))); });
 
-    const Run djpeg = MedianRun({"djpeg", "-outfile", path("tool.ppm"), path("photo.jpg")});
-    const Run cjpeg = MedianRun({"cjpeg", "-quality", "100", "-sample", "1x1", "-optimize", "-outfile", path("tool.jpg"), path("photo.ppm")});
-    const Run vipsPng = MedianRun({"vips", "copy", path("photo.ppm"), path("tool.png")});
-    const Run vipsWhole = MedianRun({"vips", "copy", path("photo.jpg"), path("tool2.png")});
+    const Run djpeg = TimeProgram({"djpeg", "-outfile", path("tool.ppm"), path("photo.jpg")});
+    const Run cjpeg = TimeProgram({"cjpeg", "-quality", "100", "-sample", "1x1", "-optimize", "-outfile", path("tool.jpg"), path("photo.ppm")});
+    const Run vipsPng = TimeProgram({"vips", "copy", path("photo.ppm"), path("tool.png")});
+    const Run vipsWhole = TimeProgram({"vips", "copy", path("photo.jpg"), path("tool2.png")});
 
-    std::printf("24-megapixel photo (6000 x 4000), median of %d runs\n", kRuns);
-    PrintRow("open JPEG", open, djpeg.seconds, "djpeg");
-    std::printf("%-28s %8.3f s\n", "fill 12 x 12", fillTime);
-    PrintRow("save JPEG (q100, 4:4:4)", saveJpeg, cjpeg.seconds, "cjpeg -quality 100 -sample 1x1");
-    PrintRow("save PNG", savePng, vipsPng.seconds, "vips copy (PPM to PNG)");
+    std::printf("24-megapixel photo (6000 x 4000), fastest of %d runs: wall time, then user + system CPU time\n", kRuns);
+    PrintRow("open JPEG", open, djpeg, "djpeg");
+    std::printf("%-26s %7.3f s %7.3f s\n", "fill 12 x 12", fillTime.seconds, fillTime.cpuSeconds);
+    PrintRow("save JPEG (q100, 4:4:4)", saveJpeg, cjpeg, "cjpeg -quality 100 -sample 1x1");
+    PrintRow("save PNG", savePng, vipsPng, "vips copy (PPM to PNG)");
     std::printf("PNG size: ours %lld bytes, vips %lld bytes\n", QFile(QString::fromStdString(path("ours.png"))).size(),
         QFile(QString::fromStdString(path("tool.png"))).size());
 
     if (!fill.isEmpty()) {
         const std::string program = fill.toStdString();
         const double decodedMb = 6000.0 * 4000 * 4 / 1e6;
-        const Run toJpeg = MedianRun({program, path("photo.jpg"), path("cli.jpg"), "--rect", "3000,2000,12,12", "--quiet"});
-        const Run toPng = MedianRun({program, path("photo.jpg"), path("cli.png"), "--rect", "3000,2000,12,12", "--quiet"});
-        PrintRow("voska-fill JPEG to JPEG", toJpeg.seconds, djpeg.seconds + cjpeg.seconds, "djpeg + cjpeg");
-        PrintRow("voska-fill JPEG to PNG", toPng.seconds, vipsWhole.seconds, "vips copy (JPEG to PNG)");
+        const Run toJpeg = TimeProgram({program, path("photo.jpg"), path("cli.jpg"), "--rect", "3000,2000,12,12", "--quiet"});
+        const Run toPng = TimeProgram({program, path("photo.jpg"), path("cli.png"), "--rect", "3000,2000,12,12", "--quiet"});
+        PrintRow("voska-fill JPEG to JPEG", toJpeg, Sum(djpeg, cjpeg), "djpeg + cjpeg");
+        PrintRow("voska-fill JPEG to PNG", toPng, vipsWhole, "vips copy (JPEG to PNG)");
         std::printf("peak memory: to JPEG %.0f MB (%.2f x the decoded picture), to PNG %.0f MB (%.2f x)\n",
             toJpeg.peakKb / 1024.0, toJpeg.peakKb * 1.024 / 1000 / decodedMb, toPng.peakKb / 1024.0,
             toPng.peakKb * 1.024 / 1000 / decodedMb);
