@@ -1,4 +1,4 @@
-// PNG chunks through libpng, and a PNG writer that compresses the rows in parallel parts.
+// PNG chunks through libpng, and a PNG writer that filters the rows on both cores and compresses them with libdeflate.
 #include "framework/PngFile.h"
 
 #include "framework/Bitmap.h"
@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <libdeflate.h>
+#include <memory>
+#include <new>
 #include <png.h>
 #include <vector>
-#include <zlib.h>
 
 namespace voska {
 namespace {
@@ -358,119 +360,65 @@ void FilterRow(const uchar* row, const uchar* previous, qsizetype length, int bp
     consider(PNG_FILTER_VALUE_PAETH);
 }
 
-// One part of the image's rows, filtered and deflated on its own.
-struct CompressedPart {
-    int firstRow = 0;
-    int endRow = 0;
-    std::vector<uchar> deflated;
-    uLong adler = 1;
-    uLong length = 0;
-    bool ok = false;
-};
-
 // libpng filters only rows of whole-byte samples that are not palette indices.
 bool IsFiltered(const PngLayout& layout)
 {
     return layout.bitDepth >= 8 && layout.colorType != PNG_COLOR_TYPE_PALETTE;
 }
 
-// Filters rows [from, to) one by one, handing each filtered row (type byte first) to `take`.
-template <typename Take>
-void ForEachFilteredRow(const QImage& image, const PngLayout& layout, int from, int to, Take&& take)
+// Filters rows [from, to) into `out`, each filtered row with its type byte first.
+void FilterRows(const QImage& image, const PngLayout& layout, int from, int to, uchar* out)
 {
     const qsizetype length = layout.rowBytes;
     const auto bytes = static_cast<size_t>(length);
-    std::vector<uchar> rows(bytes * 2), filtered(bytes + 1), candidate(bytes);
+    std::vector<uchar> rows(bytes * 2), candidate(bytes);
     uchar* current = rows.data();
     uchar* previous = rows.data() + length;
     if (from > 0)
         PackRow(image, from - 1, previous, length); // else it stays zeros, the row above the first
     const bool tryAll = IsFiltered(layout);
-    for (int y = from; y < to; ++y) {
+    for (int y = from; y < to; ++y, out += length + 1) {
         PackRow(image, y, current, length);
-        FilterRow(current, previous, length, layout.bytesPerPixel, tryAll, filtered.data(), candidate.data());
-        take(filtered.data(), length + 1);
+        FilterRow(current, previous, length, layout.bytesPerPixel, tryAll, out, candidate.data());
         std::swap(current, previous);
     }
 }
 
-bool Deflate(z_stream& stream, const uchar* data, size_t size, int flush, std::vector<uchar>& out)
-{
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = uInt(size);
-    do {
-        const size_t used = out.size();
-        out.resize(used + 65536);
-        stream.next_out = out.data() + used;
-        stream.avail_out = 65536;
-        const int result = deflate(&stream, flush);
-        out.resize(used + 65536 - stream.avail_out);
-        if (result == Z_STREAM_ERROR)
-            return false;
-    } while (stream.avail_out == 0 || stream.avail_in > 0);
-    return true;
-}
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
 
-// The first part carries the zlib header, the last one ends the stream; the ones between and the first end on a
-// byte boundary so that the parts join. Each later part starts with the rows before it as its dictionary, so
-// that the joins cost next to nothing in size.
-void CompressPart(const QImage& image, const PngLayout& layout, bool first, bool last, CompressedPart& part)
-{
-    z_stream stream {};
-    const int strategy = IsFiltered(layout) ? Z_FILTERED : Z_DEFAULT_STRATEGY; // libpng's choice
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, first ? 15 : -15, 8, strategy) != Z_OK)
-        return;
-    if (!first) {
-        std::vector<uchar> dictionary;
-        const int rowsBefore = int(std::min<qsizetype>(part.firstRow, 32768 / (layout.rowBytes + 1) + 1));
-        ForEachFilteredRow(image, layout, part.firstRow - rowsBefore, part.firstRow,
-            [&](const uchar* row, qsizetype length) { dictionary.insert(dictionary.end(), row, row + length); });
-        const size_t keep = std::min<size_t>(dictionary.size(), 32768);
-        deflateSetDictionary(&stream, dictionary.data() + dictionary.size() - keep, uInt(keep));
-    }
-    bool ok = true;
-    ForEachFilteredRow(image, layout, part.firstRow, part.endRow, [&](const uchar* row, qsizetype length) {
-        part.adler = adler32(part.adler, row, uInt(length));
-        part.length += uLong(length);
-        ok = ok && Deflate(stream, row, size_t(length), Z_NO_FLUSH, part.deflated);
-    });
-    ok = ok && Deflate(stream, nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH, part.deflated);
-    deflateEnd(&stream);
-    part.ok = ok;
-}
+// The zlib stream of the whole image. The rows are filtered on both cores into one buffer, which libdeflate then
+// compresses in one call: at zlib's level it is more than twice as fast as zlib and makes a smaller file, but it
+// cannot continue a stream, so the compression itself is not split.
+struct ZlibStream {
+    std::unique_ptr<uchar[]> bytes;
+    size_t size = 0; // zero when the compression failed
+};
 
-// The zlib stream of the whole image: the parts compressed side by side, joined, with the checksum of all.
-bool CompressImage(const QImage& image, const PngLayout& layout, std::vector<uchar>* stream)
+ZlibStream CompressImage(const QImage& image, const PngLayout& layout)
 {
+    const size_t filteredSize = size_t(layout.rowBytes + 1) * size_t(image.height());
+    const std::unique_ptr<uchar[]> filtered(new (std::nothrow) uchar[filteredSize]);
+    const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(6));
+    if (!filtered || !compressor)
+        return {};
     // Small pictures gain nothing from a second thread.
-    const int partCount = qint64(layout.rowBytes) * image.height() >= (4 << 20) && image.height() >= 2 ? 2 : 1;
-    std::vector<CompressedPart> parts(static_cast<size_t>(partCount));
-    for (int i = 0; i < partCount; ++i) {
-        parts[size_t(i)].firstRow = int(qint64(image.height()) * i / partCount);
-        parts[size_t(i)].endRow = int(qint64(image.height()) * (i + 1) / partCount);
-    }
-    std::vector<std::future<void>> helpers;
-    for (int i = 1; i < partCount; ++i)
-        helpers.push_back(std::async(std::launch::async, [&, i] {
-            CompressPart(image, layout, false, i == partCount - 1, parts[size_t(i)]);
-        }));
-    CompressPart(image, layout, true, partCount == 1, parts[0]);
-    for (auto& helper : helpers)
+    const int middle = filteredSize >= (4 << 20) && image.height() >= 2 ? image.height() / 2 : image.height();
+    std::future<void> helper;
+    if (middle < image.height())
+        helper = std::async(std::launch::async, [&] {
+            FilterRows(image, layout, middle, image.height(), filtered.get() + size_t(layout.rowBytes + 1) * size_t(middle));
+        });
+    FilterRows(image, layout, 0, middle, filtered.get());
+    if (helper.valid())
         helper.get();
 
-    uLong adler = parts[0].adler;
-    for (const CompressedPart& part : parts) {
-        if (!part.ok)
-            return false;
-        stream->insert(stream->end(), part.deflated.begin(), part.deflated.end());
-        if (&part != &parts[0])
-            adler = adler32_combine(adler, part.adler, z_off_t(part.length));
-    }
-    if (partCount > 1) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            stream->push_back(uchar(adler >> shift));
-    }
-    return true;
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
+    ZlibStream stream {std::unique_ptr<uchar[]>(new (std::nothrow) uchar[bound])};
+    if (stream.bytes)
+        stream.size = libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredSize, stream.bytes.get(), bound);
+    return stream;
 }
 
 void WriteToDevice(png_structp png, png_bytep data, size_t length)
@@ -515,8 +463,8 @@ bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& d
     if (image.isNull())
         return false;
     const PngLayout layout = LayoutOf(image);
-    std::vector<uchar> stream;
-    if (!CompressImage(image, layout, &stream))
+    const ZlibStream stream = CompressImage(image, layout);
+    if (stream.size == 0)
         return false;
     const QByteArray exif = UprightExif(metadata.exif, image.width(), image.height());
     const auto texts = TextsOf(image, metadata);
@@ -588,9 +536,9 @@ bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& d
         png_set_text(png, info, textChunks.data(), int(textChunks.size()));
     png_write_info(png, info);
     constexpr size_t kIdatSize = 1 << 20;
-    for (size_t offset = 0; offset < stream.size(); offset += kIdatSize)
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), stream.data() + offset,
-            std::min(kIdatSize, stream.size() - offset));
+    for (size_t offset = 0; offset < stream.size; offset += kIdatSize)
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), stream.bytes.get() + offset,
+            std::min(kIdatSize, stream.size - offset));
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return true;

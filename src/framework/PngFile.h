@@ -16,7 +16,7 @@ void ReadPngMetadata(const QString& path, ImageMetadata* metadata);
 // ARGB32, or RGBA64 at 16 bits, the key colour transparent. Null for any other file, and on failure.
 QImage DecodePngWithKeyColour(const QString& path);
 
-// Writes `image` with its metadata; the rows are filtered as libpng would and compressed in parallel parts.
+// Writes `image` with its metadata; the rows are filtered as libpng would, on both cores, and compressed by libdeflate.
 bool EncodePng(const QImage& image, const ImageMetadata& metadata, QIODevice& device);
 
 } // namespace voska
