@@ -40,8 +40,15 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
         if (!image.isNull())
             image = Upright(image, metadata->orientation);
     }
-    if (format == "png")
+    if (format == "png") {
+        // Qt's reader leaves a PNG's eXIf orientation unapplied; it is turned upright here, as a JPEG is.
         image = DecodePngWithKeyColour(path);
+        reader.setAutoTransform(false);
+        if (image.isNull())
+            image = reader.read();
+        if (!image.isNull())
+            image = Upright(image, metadata->orientation);
+    }
     if (image.isNull())
         image = reader.read();
     else if (!metadata->icc.isEmpty())

@@ -32,6 +32,9 @@ bool EncodeGif(const QImage& image, QIODevice& device);
 // file it leaves to Qt's reader (CMYK, damaged), OutOfMemory when the picture is too large to decode.
 QImage DecodeJpeg(const QString& path, Status* status);
 
+// The extended XMP packet of a JPEG, for the GUID its main packet names; empty when the file holds no complete one.
+QByteArray ReadExtendedXmp(const QString& path, const QByteArray& guid);
+
 // Turns a picture stored in an EXIF orientation (2 to 8) upright.
 QImage Upright(const QImage& image, int orientation);
 

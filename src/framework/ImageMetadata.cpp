@@ -1,11 +1,16 @@
 // Metadata through Exiv2, and the PNG chunks that Exiv2 does not know through libpng.
 #include "framework/ImageMetadata.h"
 
+#include "framework/ImageCodecs.h"
 #include "framework/PngFile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
 #include <exiv2/exiv2.hpp>
+#include <map>
+#include <vector>
 
 namespace voska {
 namespace {
@@ -29,7 +34,106 @@ void SetIfPresent(Exiv2::ExifData& exif, const char* key, const Exiv2::Value& va
         found->setValue(&value);
 }
 
+constexpr char kHasExtendedXmp[] = "Xmp.xmpNote.HasExtendedXMP";
+
+// Exiv2 knows the namespace of the link to an extended packet only once it is told.
+void RegisterXmpNote()
+{
+    Exiv2::XmpProperties::registerNs("http://ns.adobe.com/xmp/note/", "xmpNote");
+}
+
+QByteArray EncodeXmp(const Exiv2::XmpData& xmp, uint16_t flags)
+{
+    std::string packet;
+    if (Exiv2::XmpParser::encode(packet, xmp, flags) != 0)
+        return {};
+    return QByteArray::fromStdString(packet);
+}
+
+// The property an XMP key belongs to: "Xmp.xmpMM.History" for "Xmp.xmpMM.History[2]/stEvt:action".
+std::string PropertyOf(const std::string& key)
+{
+    const size_t end = key.find_first_of("[/", key.find('.', 4) + 1);
+    return key.substr(0, end);
+}
+
+// The GUID that the main XMP packet of a JPEG names for its extended packet; empty when it names none.
+QByteArray ExtendedXmpGuid(const QByteArray& packet)
+{
+    if (!packet.contains("HasExtendedXMP"))
+        return {};
+    RegisterXmpNote();
+    Exiv2::XmpData xmp;
+    if (Exiv2::XmpParser::decode(xmp, packet.toStdString()) != 0)
+        return {};
+    const auto guid = xmp.findKey(Exiv2::XmpKey(kHasExtendedXmp));
+    return guid == xmp.end() ? QByteArray() : QByteArray::fromStdString(guid->toString());
+}
+
+// One packet with the properties of a JPEG's main and extended XMP, without the link between them.
+QByteArray JoinXmp(const QByteArray& main, const QByteArray& extended)
+{
+    RegisterXmpNote();
+    Exiv2::XmpData joined;
+    Exiv2::XmpData more;
+    if (Exiv2::XmpParser::decode(joined, main.toStdString()) != 0
+        || Exiv2::XmpParser::decode(more, extended.toStdString()) != 0)
+        return main;
+    const auto link = joined.findKey(Exiv2::XmpKey(kHasExtendedXmp));
+    if (link != joined.end())
+        joined.erase(link);
+    for (const Exiv2::Xmpdatum& datum : more)
+        joined.add(datum);
+    const QByteArray packet = EncodeXmp(joined, 0);
+    return packet.isEmpty() ? main : packet;
+}
+
 } // namespace
+
+JpegXmp SplitXmp(const QByteArray& packet, qsizetype limit)
+{
+    if (packet.size() <= limit)
+        return {packet, {}, {}};
+    try {
+        RegisterXmpNote();
+        Exiv2::XmpData main;
+        if (Exiv2::XmpParser::decode(main, packet.toStdString()) != 0)
+            return {};
+        std::map<std::string, long> sizes;
+        for (const Exiv2::Xmpdatum& datum : main)
+            sizes[PropertyOf(datum.key())] += long(datum.key().size()) + datum.size();
+        std::vector<std::pair<long, std::string>> largestFirst;
+        for (const auto& [property, size] : sizes)
+            largestFirst.emplace_back(size, property);
+        std::sort(largestFirst.rbegin(), largestFirst.rend());
+
+        // The GUID is not known before the extended packet is complete; a stand-in of its length sizes the main.
+        main[kHasExtendedXmp] = std::string(32, '0');
+        Exiv2::XmpData extended;
+        auto next = largestFirst.begin();
+        while (EncodeXmp(main, Exiv2::XmpParser::useCompactFormat).size() > limit && next != largestFirst.end()) {
+            for (auto datum = main.begin(); datum != main.end();) {
+                if (PropertyOf(datum->key()) == next->second) {
+                    extended.add(*datum);
+                    datum = main.erase(datum);
+                } else {
+                    ++datum;
+                }
+            }
+            ++next;
+        }
+        JpegXmp split;
+        split.extended = EncodeXmp(extended, Exiv2::XmpParser::useCompactFormat | Exiv2::XmpParser::omitPacketWrapper);
+        split.guid = QCryptographicHash::hash(split.extended, QCryptographicHash::Md5).toHex().toUpper();
+        main[kHasExtendedXmp] = split.guid.toStdString();
+        split.main = EncodeXmp(main, Exiv2::XmpParser::useCompactFormat);
+        if (split.main.isEmpty() || split.main.size() > limit || split.extended.isEmpty())
+            return {};
+        return split;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 ImageMetadata ReadImageMetadata(const QString& path)
 {
@@ -39,13 +143,13 @@ ImageMetadata ReadImageMetadata(const QString& path)
         auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString(), false);
         image->readMetadata();
         const Exiv2::ExifData& exif = image->exifData();
-        if (!exif.empty()) {
+        if (!exif.empty())
             metadata.exif = Encode(exif, image->byteOrder());
-            const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-            if (orientation != exif.end() && orientation->count() > 0)
-                metadata.orientation = int(orientation->toLong());
-        }
         metadata.xmp = QByteArray::fromStdString(image->xmpPacket());
+        const QByteArray guid = ExtendedXmpGuid(metadata.xmp);
+        const QByteArray extended = guid.isEmpty() ? QByteArray() : ReadExtendedXmp(path, guid);
+        if (!extended.isEmpty())
+            metadata.xmp = JoinXmp(metadata.xmp, extended);
         if (image->iccProfileDefined())
             metadata.icc = BytesOf(*image->iccProfile());
         metadata.comment = QByteArray::fromStdString(image->comment());
@@ -53,7 +157,25 @@ ImageMetadata ReadImageMetadata(const QString& path)
         // Not a format Exiv2 knows, or damaged metadata: the picture opens without it.
     }
     ReadPngMetadata(path, &metadata);
+    metadata.orientation = OrientationOf(metadata.exif);
     return metadata;
+}
+
+int OrientationOf(const QByteArray& block)
+{
+    if (block.isEmpty())
+        return 1;
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.constData()), uint32_t(block.size()));
+        const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (orientation == exif.end() || orientation->count() == 0)
+            return 1;
+        const long value = orientation->toLong();
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    } catch (const std::exception&) {
+        return 1;
+    }
 }
 
 QByteArray UprightExif(const QByteArray& block, int width, int height)

@@ -28,8 +28,21 @@ struct ImageMetadata {
     bool Empty() const { return exif.isEmpty() && xmp.isEmpty() && icc.isEmpty() && comment.isEmpty(); }
 };
 
+// XMP as a JPEG holds it. One marker takes a packet of up to `limit` bytes; a larger one is split the standard
+// way: the main packet names the GUID of an extended one (xmpNote:HasExtendedXMP), which takes the largest
+// properties and is spread over markers of its own.
+struct JpegXmp {
+    QByteArray main;     // empty when the packet cannot be read
+    QByteArray extended; // empty when the packet fits as it is
+    QByteArray guid;     // 32 upper-case hexadecimal digits, the MD5 of `extended`
+};
+JpegXmp SplitXmp(const QByteArray& packet, qsizetype limit);
+
 // Reads the metadata of an image file; whatever cannot be read is left empty.
 ImageMetadata ReadImageMetadata(const QString& path);
+
+// The EXIF orientation (1 to 8) that `exif` gives; 1, as stored, when it gives none or one out of range.
+int OrientationOf(const QByteArray& exif);
 
 // The EXIF block for a picture now stored upright at `width` x `height`: orientation top-left, the pixel dimensions
 // updated, the embedded thumbnail (which shows the old pixels) dropped. Empty when `exif` is empty or unreadable.

@@ -9,6 +9,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <jpeglib.h>
 #include <jerror.h>
 #include <vector>
@@ -66,7 +67,37 @@ void OnFinish(j_compress_ptr info)
 
 constexpr char kExifHeader[] = "Exif\0"; // and the terminating zero: six bytes
 constexpr char kXmpHeader[] = "http://ns.adobe.com/xap/1.0/"; // and the terminating zero
+constexpr char kExtendedXmpHeader[] = "http://ns.adobe.com/xmp/extension/"; // and the terminating zero
 constexpr qsizetype kMaxMarkerData = 65533;
+// An extended XMP marker: its header, the GUID, the length of the whole extended packet and this portion's offset.
+constexpr qsizetype kExtendedXmpLead = qsizetype(sizeof kExtendedXmpHeader) + 32 + 4 + 4;
+
+void AppendBigEndian32(QByteArray* bytes, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes->append(char(value >> shift));
+}
+
+quint32 BigEndian32(const uchar* bytes)
+{
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | quint32(bytes[3]);
+}
+
+// The markers of an extended XMP packet, in order of their offsets.
+std::vector<QByteArray> ExtendedXmpMarkers(const JpegXmp& xmp)
+{
+    std::vector<QByteArray> markers;
+    const qsizetype portion = kMaxMarkerData - kExtendedXmpLead;
+    for (qsizetype offset = 0; offset < xmp.extended.size(); offset += portion) {
+        QByteArray marker(kExtendedXmpHeader, sizeof kExtendedXmpHeader);
+        marker += xmp.guid;
+        AppendBigEndian32(&marker, quint32(xmp.extended.size()));
+        AppendBigEndian32(&marker, quint32(offset));
+        marker += xmp.extended.mid(offset, portion);
+        markers.push_back(marker);
+    }
+    return markers;
+}
 
 // A marker's header and data as one block; empty when it does not fit into one marker.
 QByteArray MarkerData(const char* header, qsizetype headerSize, const QByteArray& data)
@@ -117,7 +148,9 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
     if (rows.isNull())
         return false;
     const QByteArray exif = MarkerData(kExifHeader, 6, UprightExif(metadata.exif, rows.width(), rows.height()));
-    const QByteArray xmp = MarkerData(kXmpHeader, sizeof kXmpHeader, metadata.xmp);
+    const JpegXmp splitXmp = SplitXmp(metadata.xmp, kMaxMarkerData - qsizetype(sizeof kXmpHeader));
+    const QByteArray xmp = MarkerData(kXmpHeader, sizeof kXmpHeader, splitXmp.main);
+    const std::vector<QByteArray> extendedXmp = ExtendedXmpMarkers(splitXmp);
 
     jpeg_compress_struct info {};
     ErrorManager errors {};
@@ -151,6 +184,8 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
         jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()), unsigned(exif.size()));
     if (!xmp.isEmpty())
         jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(xmp.constData()), unsigned(xmp.size()));
+    for (const QByteArray& marker : extendedXmp)
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(marker.constData()), unsigned(marker.size()));
     if (!metadata.icc.isEmpty())
         jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(metadata.icc.constData()), unsigned(metadata.icc.size()));
     for (qsizetype at = 0; at < metadata.comment.size(); at += kMaxMarkerData)
@@ -184,6 +219,43 @@ bool StartDecoding(jpeg_decompress_struct& info, ErrorManager& errors, std::FILE
     return true;
 }
 
+bool ReadApp1Markers(jpeg_decompress_struct& info, ErrorManager& errors, std::FILE* file)
+{
+    if (setjmp(errors.jump))
+        return false;
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
+    jpeg_read_header(&info, TRUE);
+    return true;
+}
+
+// The portions of the extended XMP packet with this GUID put together; empty unless they cover it all.
+QByteArray JoinExtendedXmp(jpeg_saved_marker_ptr marker, const QByteArray& guid)
+{
+    constexpr quint32 kMaxExtendedXmp = 64u << 20; // far beyond any real packet; a damaged length stops here
+    QByteArray extended;
+    quint32 covered = 0;
+    for (; marker; marker = marker->next) {
+        const auto* data = reinterpret_cast<const char*>(marker->data);
+        if (marker->data_length <= unsigned(kExtendedXmpLead)
+            || QByteArray::fromRawData(data, sizeof kExtendedXmpHeader) != QByteArray(kExtendedXmpHeader, sizeof kExtendedXmpHeader)
+            || QByteArray::fromRawData(data + sizeof kExtendedXmpHeader, 32) != guid)
+            continue;
+        const quint32 total = BigEndian32(marker->data + sizeof kExtendedXmpHeader + 32);
+        const quint32 offset = BigEndian32(marker->data + sizeof kExtendedXmpHeader + 36);
+        const quint32 length = marker->data_length - unsigned(kExtendedXmpLead);
+        if (total > kMaxExtendedXmp || (!extended.isEmpty() && quint32(extended.size()) != total) || offset > total
+            || length > total - offset)
+            return {};
+        if (extended.isEmpty())
+            extended = QByteArray(qsizetype(total), '\0');
+        std::memcpy(extended.data() + offset, marker->data + kExtendedXmpLead, length);
+        covered += length;
+    }
+    return covered == quint32(extended.size()) ? extended : QByteArray();
+}
+
 bool DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors, uchar* first, qsizetype stride)
 {
     if (setjmp(errors.jump))
@@ -198,6 +270,24 @@ bool DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors, uchar* first
 }
 
 } // namespace
+
+QByteArray ReadExtendedXmp(const QString& path, const QByteArray& guid)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return {};
+    jpeg_decompress_struct info {};
+    ErrorManager errors {};
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = OnJpegError;
+    errors.base.output_message = IgnoreJpegMessage;
+    QByteArray extended;
+    if (ReadApp1Markers(info, errors, file))
+        extended = JoinExtendedXmp(info.marker_list, guid);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return extended;
+}
 
 QImage DecodeJpeg(const QString& path, Status* status)
 {
