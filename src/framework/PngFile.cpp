@@ -389,8 +389,9 @@ struct FreeCompressor {
 };
 
 // The zlib stream of the whole image. The rows are filtered on both cores into one buffer, which libdeflate then
-// compresses in one call: at zlib's level it is more than twice as fast as zlib and makes a smaller file, but it
-// cannot continue a stream, so the compression itself is not split.
+// compresses in one call (it cannot continue a stream, so the compression is not split). At zlib's default level
+// it takes a third to a half of zlib's time; a photo comes out about 1 % smaller, a smooth drawn picture up to
+// 4 % larger.
 struct ZlibStream {
     std::unique_ptr<uchar[]> bytes;
     size_t size = 0; // zero when the compression failed

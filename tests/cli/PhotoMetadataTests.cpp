@@ -248,7 +248,7 @@ TEST_F(PhotoMetadata, LargeProfileAndXmpSpreadOverSeveralJpegMarkersAndComeBack)
     Retouch(Path("large.png"), Path("out.jpg"), {20, 20, 8, 8});
     const ReadBack jpeg = ReadMetadata(Path("out.jpg"));
     EXPECT_EQ(jpeg.icc, LargeProfile());
-    EXPECT_LE(jpeg.xmp.size(), 65502) << "the main packet fits one marker";
+    EXPECT_LE(jpeg.xmp.size(), 65504) << "the main packet fits one marker";
     EXPECT_TRUE(jpeg.xmp.contains("HasExtendedXMP"));
     EXPECT_EQ(XmpProperties(ReadImageMetadata(Path("out.jpg")).xmp), properties);
 
