@@ -11,6 +11,8 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace voska;
@@ -294,6 +296,42 @@ TEST_F(ImageFiles, ExifOrientationIsApplied)
     WriteBytes("rotated.jpg", jpeg);
     ASSERT_TRUE(doc.OpenDocumentFile(Path("rotated.jpg")));
     EXPECT_EQ(doc.CurrentImage()->Image().size(), QSize(2, 4));
+}
+
+TEST_F(ImageFiles, PngOpensUprightInEveryOrientationAsQtTurnsAJpeg)
+{
+    // Qt's reader ignores a PNG's eXIf chunk; the JPEG of the same picture with the same tag, turned by Qt, shows
+    // how the PNG must open (within the JPEG's loss).
+    const QImage photo = test::CoordinateImage(37, 21);
+    test::WriteImage(photo, Path("plain.png"), "png");
+    const QByteArray png = Bytes("plain.png");
+    QByteArray plainJpeg;
+    QBuffer buffer(&plainJpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "jpeg", 100));
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        QByteArray tagged = png;
+        tagged.insert(8 + 25, PngChunk("eXIf", OrientationMarker(orientation).mid(10))); // after IHDR
+        WriteBytes("o.png", tagged);
+        QByteArray jpeg = plainJpeg;
+        jpeg.insert(2, OrientationMarker(orientation));
+        WriteBytes("o.jpg", jpeg);
+        QImageReader reader(Path("o.jpg"));
+        reader.setAutoTransform(true);
+        const QImage expected = reader.read().convertToFormat(QImage::Format_RGB32);
+        ASSERT_TRUE(doc.OpenDocumentFile(Path("o.png"))) << orientation;
+        const QImage opened = doc.CurrentImage()->Image().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(opened.size(), expected.size()) << orientation;
+        int worst = 0;
+        for (int y = 0; y < opened.height(); ++y)
+            for (int x = 0; x < opened.width(); ++x) {
+                const QRgb a = opened.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 8) << "orientation " << orientation;
+    }
 }
 
 TEST_F(ImageFiles, JpegOpensWithTheSamePixelsAsQtsReaderInEveryOrientation)
