@@ -72,20 +72,32 @@ std::unique_ptr<Bitmap> Bitmap::Create(int width, int height, QImage::Format for
     return std::make_unique<Bitmap>(std::move(image));
 }
 
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+} // namespace
+
+HugeBuffer NewHugeBuffer(size_t bytes)
+{
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    HugeBuffer buffer(static_cast<uchar*>(std::aligned_alloc(kHugePage, rounded)));
+    if (buffer)
+        madvise(buffer.get(), rounded, MADV_HUGEPAGE);
+    return buffer;
+}
+
 QImage NewImage(int width, int height, QImage::Format format)
 {
-    constexpr size_t kHugePage = size_t(2) << 20;
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     const qsizetype stride = (qsizetype(width) * depth + 31) / 32 * 4;
     const size_t bytes = size_t(stride) * size_t(height);
     if (width <= 0 || height <= 0 || depth == 0 || bytes < 4 * kHugePage || bytes > size_t(kMaxDecodedBytes))
         return QImage(width, height, format);
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* pixels = std::aligned_alloc(kHugePage, rounded);
+    uchar* pixels = NewHugeBuffer(bytes).release();
     if (!pixels)
         return {};
-    madvise(pixels, rounded, MADV_HUGEPAGE);
-    return QImage(static_cast<uchar*>(pixels), width, height, stride, format, std::free, pixels);
+    return QImage(pixels, width, height, stride, format, std::free, pixels);
 }
 
 Status Bitmap::Record(Status status)

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,13 @@ constexpr qint64 kMaxDecodedBytes = 400ll * 1024 * 1024;
 // A QImage whose pixels, when they are many, lie in 2 MB pages: touching them the first time then costs one page
 // fault per 2 MB instead of one per 4 KB, which is most of the time of opening a large photo. Null on failure.
 QImage NewImage(int width, int height, QImage::Format format);
+
+// A large uninitialised buffer in 2 MB pages, for the same reason. Null on failure.
+struct FreeHugeBuffer {
+    void operator()(uchar* bytes) const { std::free(bytes); }
+};
+using HugeBuffer = std::unique_ptr<uchar[], FreeHugeBuffer>;
+HugeBuffer NewHugeBuffer(size_t bytes);
 
 struct BitmapData {
     int Width = 0;

@@ -316,48 +316,54 @@ int Paeth(int a, int b, int c)
 // Filters a row the way libpng chooses by default: every filter is tried and the one whose output has the
 // smallest sum of absolute signed bytes wins, earlier ones on a tie. Sub-byte and palette rows stay unfiltered.
 // `previous` is the row above, zeros for the first; `out` receives the filter type byte and the filtered row.
+// `scratch` holds two rows: the best candidate so far stays in one while the next is made in the other.
 void FilterRow(const uchar* row, const uchar* previous, qsizetype length, int bpp, bool tryAll, uchar* out,
-    uchar* candidate)
+    uchar* scratch)
 {
-    out[0] = PNG_FILTER_VALUE_NONE;
-    std::memcpy(out + 1, row, size_t(length));
-    if (!tryAll)
-        return;
     auto absoluteSum = [length](const uchar* bytes) {
         quint64 sum = 0;
         for (qsizetype i = 0; i < length; ++i)
             sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
         return sum;
     };
-    quint64 best = absoluteSum(out + 1);
+    const uchar* best = row;
+    int bestType = PNG_FILTER_VALUE_NONE;
+    quint64 bestSum = tryAll ? absoluteSum(row) : 0;
+    uchar* candidate = scratch;
+    uchar* spare = scratch + length;
     auto consider = [&](int type) {
         const quint64 sum = absoluteSum(candidate);
-        if (sum < best) {
-            best = sum;
-            out[0] = uchar(type);
-            std::memcpy(out + 1, candidate, size_t(length));
+        if (sum < bestSum) {
+            bestSum = sum;
+            bestType = type;
+            best = candidate;
+            std::swap(candidate, spare);
         }
     };
     // One loop per filter and part, so that each compiles to straight vector code. Left of the row counts as 0.
     const qsizetype lead = std::min<qsizetype>(bpp, length);
-    for (qsizetype i = 0; i < lead; ++i)
-        candidate[i] = row[i];
-    for (qsizetype i = lead; i < length; ++i)
-        candidate[i] = uchar(row[i] - row[i - bpp]);
-    consider(PNG_FILTER_VALUE_SUB);
-    for (qsizetype i = 0; i < length; ++i)
-        candidate[i] = uchar(row[i] - previous[i]);
-    consider(PNG_FILTER_VALUE_UP);
-    for (qsizetype i = 0; i < lead; ++i)
-        candidate[i] = uchar(row[i] - previous[i] / 2);
-    for (qsizetype i = lead; i < length; ++i)
-        candidate[i] = uchar(row[i] - (row[i - bpp] + previous[i]) / 2);
-    consider(PNG_FILTER_VALUE_AVG);
-    for (qsizetype i = 0; i < lead; ++i)
-        candidate[i] = uchar(row[i] - previous[i]);
-    for (qsizetype i = lead; i < length; ++i)
-        candidate[i] = uchar(row[i] - Paeth(row[i - bpp], previous[i], previous[i - bpp]));
-    consider(PNG_FILTER_VALUE_PAETH);
+    if (tryAll) {
+        for (qsizetype i = 0; i < lead; ++i)
+            candidate[i] = row[i];
+        for (qsizetype i = lead; i < length; ++i)
+            candidate[i] = uchar(row[i] - row[i - bpp]);
+        consider(PNG_FILTER_VALUE_SUB);
+        for (qsizetype i = 0; i < length; ++i)
+            candidate[i] = uchar(row[i] - previous[i]);
+        consider(PNG_FILTER_VALUE_UP);
+        for (qsizetype i = 0; i < lead; ++i)
+            candidate[i] = uchar(row[i] - previous[i] / 2);
+        for (qsizetype i = lead; i < length; ++i)
+            candidate[i] = uchar(row[i] - (row[i - bpp] + previous[i]) / 2);
+        consider(PNG_FILTER_VALUE_AVG);
+        for (qsizetype i = 0; i < lead; ++i)
+            candidate[i] = uchar(row[i] - previous[i]);
+        for (qsizetype i = lead; i < length; ++i)
+            candidate[i] = uchar(row[i] - Paeth(row[i - bpp], previous[i], previous[i - bpp]));
+        consider(PNG_FILTER_VALUE_PAETH);
+    }
+    out[0] = uchar(bestType);
+    std::memcpy(out + 1, best, size_t(length));
 }
 
 // libpng filters only rows of whole-byte samples that are not palette indices.
@@ -371,7 +377,7 @@ void FilterRows(const QImage& image, const PngLayout& layout, int from, int to, 
 {
     const qsizetype length = layout.rowBytes;
     const auto bytes = static_cast<size_t>(length);
-    std::vector<uchar> rows(bytes * 2), candidate(bytes);
+    std::vector<uchar> rows(bytes * 2), scratch(bytes * 2);
     uchar* current = rows.data();
     uchar* previous = rows.data() + length;
     if (from > 0)
@@ -379,7 +385,7 @@ void FilterRows(const QImage& image, const PngLayout& layout, int from, int to, 
     const bool tryAll = IsFiltered(layout);
     for (int y = from; y < to; ++y, out += length + 1) {
         PackRow(image, y, current, length);
-        FilterRow(current, previous, length, layout.bytesPerPixel, tryAll, out, candidate.data());
+        FilterRow(current, previous, length, layout.bytesPerPixel, tryAll, out, scratch.data());
         std::swap(current, previous);
     }
 }
@@ -400,7 +406,7 @@ struct ZlibStream {
 ZlibStream CompressImage(const QImage& image, const PngLayout& layout)
 {
     const size_t filteredSize = size_t(layout.rowBytes + 1) * size_t(image.height());
-    const std::unique_ptr<uchar[]> filtered(new (std::nothrow) uchar[filteredSize]);
+    const HugeBuffer filtered = NewHugeBuffer(filteredSize);
     const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(6));
     if (!filtered || !compressor)
         return {};

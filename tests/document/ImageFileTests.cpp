@@ -1,5 +1,6 @@
 // Opening and saving image files: formats, encoders, failures and bad input.
 #include "document/VoskaDoc.h"
+#include "framework/ImageCodecs.h"
 #include "RecordingUi.h"
 #include "TestImages.h"
 
@@ -296,6 +297,17 @@ TEST_F(ImageFiles, ExifOrientationIsApplied)
     WriteBytes("rotated.jpg", jpeg);
     ASSERT_TRUE(doc.OpenDocumentFile(Path("rotated.jpg")));
     EXPECT_EQ(doc.CurrentImage()->Image().size(), QSize(2, 4));
+}
+
+TEST_F(ImageFiles, PngLargeEnoughForTwoFilterThreadsReadsBackUnchanged)
+{
+    // Over 4 MB of rows: the halves are filtered apart, the lower one starting from the last row of the upper.
+    const QImage photo = test::CoordinateImage(1401, 1001);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(EncodeImage(photo, ImageFormatId::Png, -1, {}, buffer));
+    EXPECT_EQ(QImage::fromData(png, "png").convertToFormat(QImage::Format_RGB32), photo);
 }
 
 TEST_F(ImageFiles, PngOpensUprightInEveryOrientationAsQtTurnsAJpeg)
