@@ -32,6 +32,9 @@ const MaskCase kMasks[] = {
     {"oneColumn", 1, 200, [](int, int y) { return y != 7; }},
     // Long runs make the buckets long, so that one bucket spans many of the one-pixel runs at the bottom.
     {"longRowsThenSpeckles", 400, 12, [](int x, int y) { return y < 10 || x % 2 == 0; }},
+    // Runs and gaps that begin exactly where a long uniform stretch would, and a short tail after them.
+    {"stretchEdges", 261, 6,
+     [](int x, int y) { return x < 64 ? y % 2 == 0 : (x >= 128 && x < 192) || x == 256 || (y == 3 && x == 255); }},
 };
 
 TEST(UsableSources, RunsGiveTheListedPositions)

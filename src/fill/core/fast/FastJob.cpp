@@ -4,6 +4,7 @@
 #include "fill/core/Offsets.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -36,20 +37,31 @@ std::int64_t LongestNeededOffset(const std::vector<Point>& targets)
 // The source area's RGB bytes and usable flags as one word per position, inside a border of forbidden words.
 void BuildSourceWords(const FillBuffers& b, int paddedWidth, int paddedHeight, std::uint32_t* words)
 {
+    const int width = b.sourceWidth;
     const std::size_t borderRows = static_cast<std::size_t>(paddedWidth) * kBorder;
     std::memset(words, 0, borderRows * sizeof(std::uint32_t));
     std::memset(words + static_cast<std::size_t>(paddedHeight - kBorder) * paddedWidth, 0,
                 borderRows * sizeof(std::uint32_t));
     for (int y = 0; y < b.sourceHeight; ++y) {
-        std::uint32_t* row = words + static_cast<std::size_t>(y + kBorder) * paddedWidth;
-        std::memset(row, 0, kBorder * sizeof(std::uint32_t));
-        std::memset(row + kBorder + b.sourceWidth, 0, kBorder * sizeof(std::uint32_t));
-        const std::size_t from = static_cast<std::size_t>(y) * b.sourceWidth;
+        std::uint32_t* row = words + static_cast<std::size_t>(y + kBorder) * paddedWidth + kBorder;
+        std::memset(row - kBorder, 0, kBorder * sizeof(std::uint32_t));
+        std::memset(row + width, 0, kBorder * sizeof(std::uint32_t));
+        const std::size_t from = static_cast<std::size_t>(y) * width;
         const std::uint8_t* allowed = &b.sourceAllowed[from];
         const std::uint8_t* rgb = &b.sourceImage[from * 3];
-        for (int x = 0; x < b.sourceWidth; ++x) {
+        int x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // A pixel's three bytes read as one word with the next pixel's first byte, which is masked off: one
+            // load instead of three. The row's last pixel has no next byte to spare.
+            for (; x + 1 < width; ++x) {
+                std::uint32_t colour;
+                std::memcpy(&colour, rgb + 3 * x, sizeof colour);
+                row[x] = (colour & 0xFFFFFF) | (allowed[x] != 0 ? kUsableBit : 0);
+            }
+        }
+        for (; x < width; ++x) {
             const std::uint32_t usable = allowed[x] != 0 ? kUsableBit : 0;
-            row[kBorder + x] = rgb[3 * x] | rgb[3 * x + 1] << 8 | rgb[3 * x + 2] << 16 | usable;
+            row[x] = rgb[3 * x] | rgb[3 * x + 1] << 8 | rgb[3 * x + 2] << 16 | usable;
         }
     }
 }

@@ -1,24 +1,47 @@
 // Builds the index of usable source positions: a list, or runs with buckets.
 #include "fill/core/fast/UsableSources.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 
 namespace voska::fill {
 namespace {
 
+// True when each of the n bytes is non-zero if `usable`, zero otherwise. Without an early exit, so that it runs
+// on vectors.
+bool AllAre(const std::uint8_t* bytes, int n, bool usable)
+{
+    const std::uint8_t expected = usable ? 1 : 0;
+    std::uint8_t differs = 0;
+    for (int i = 0; i < n; ++i) {
+        differs |= static_cast<std::uint8_t>((bytes[i] != 0 ? 1 : 0) ^ expected);
+    }
+    return differs == 0;
+}
+
 void BuildRuns(const std::uint8_t* allowed, int width, int height, int paddedWidth, int border, UsableSources& sources)
 {
+    // Most of a large source area lies inside long runs or long gaps, passed a stretch at a time.
+    constexpr int kStretch = 64;
     std::uint32_t rank = 0;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = allowed + static_cast<std::size_t>(y) * width;
         const std::uint32_t rowStart = static_cast<std::uint32_t>(y + border) * static_cast<std::uint32_t>(paddedWidth) + border;
-        for (int x = 0; x < width; ++x) {
-            if (row[x] != 0 && (x == 0 || row[x - 1] == 0)) {
-                sources.first.push_back(rank);
-                sources.base.push_back(rowStart + x - rank);
+        for (int x = 0; x < width;) {
+            const int end = std::min(width, x + kStretch);
+            if (x > 0 && end - x == kStretch && AllAre(row + x, kStretch, row[x - 1] != 0)) {
+                rank += row[x - 1] != 0 ? kStretch : 0;
+                x = end;
+                continue;
             }
-            rank += row[x] != 0;
+            for (; x < end; ++x) {
+                if (row[x] != 0 && (x == 0 || row[x - 1] == 0)) {
+                    sources.first.push_back(rank);
+                    sources.base.push_back(rowStart + x - rank);
+                }
+                rank += row[x] != 0;
+            }
         }
     }
     // Two buckets or more a run: few buckets then reach past the run after their first. Fewer buckets keep the
