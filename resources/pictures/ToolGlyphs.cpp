@@ -148,15 +148,21 @@ void DrawCurvedArrow(QPainter& p, int size, Turn turn)
     p.restore();
 }
 
+// A green play triangle; at the large size shaded from `shadeTop` down.
+void DrawGreenTriangle(QPainter& p, int size, const QPolygonF& triangle, qreal shadeTop)
+{
+    p.setPen(QPen(palette::Green, size <= 16 ? 1 : 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(size <= 16 ? QBrush(palette::GreenLight)
+                          : QBrush(Vertical(shadeTop, 28, palette::GreenLight.lighter(112), palette::Green)));
+    p.drawPolygon(triangle);
+}
+
 void DrawRunTriangle(QPainter& p, int size)
 {
     const qreal s = size / 16.0;
     QPolygonF triangle;
     triangle << QPointF(4.5 * s, 2.5 * s) << QPointF(13.5 * s, 8 * s) << QPointF(4.5 * s, 13.5 * s);
-    p.setPen(QPen(palette::Green, size <= 16 ? 1 : 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(size <= 16 ? QBrush(palette::GreenLight)
-                          : QBrush(Vertical(4, 28, palette::GreenLight.lighter(112), palette::Green)));
-    p.drawPolygon(triangle);
+    DrawGreenTriangle(p, size, triangle, 4);
 }
 
 // The run triangle, smaller and to the left, with a sparkle: the careful way to run.
@@ -165,10 +171,7 @@ void DrawFineRun(QPainter& p, int size)
     const qreal s = size / 16.0;
     QPolygonF triangle;
     triangle << QPointF(2 * s, 4.5 * s) << QPointF(10 * s, 9.25 * s) << QPointF(2 * s, 14 * s);
-    p.setPen(QPen(palette::Green, size <= 16 ? 1 : 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(size <= 16 ? QBrush(palette::GreenLight)
-                          : QBrush(Vertical(9, 28, palette::GreenLight.lighter(112), palette::Green)));
-    p.drawPolygon(triangle);
+    DrawGreenTriangle(p, size, triangle, 9);
     // A four-pointed star with concave sides.
     const QPointF centre(12 * s, 4.5 * s);
     const qreal arm = 3.75 * s;

@@ -29,6 +29,15 @@ struct ErrorManager {
 
 void IgnoreJpegMessage(j_common_ptr) {}
 
+// The codec's errors jump back to `errors.jump`; its warnings are dropped.
+jpeg_error_mgr* UseErrorManager(ErrorManager& errors)
+{
+    jpeg_std_error(&errors.base);
+    errors.base.error_exit = OnJpegError;
+    errors.base.output_message = IgnoreJpegMessage;
+    return &errors.base;
+}
+
 // Hands the compressed bytes to the device in blocks, so the file never waits in memory as a whole.
 struct DeviceDestination {
     jpeg_destination_mgr base;
@@ -158,9 +167,7 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
     destination.base.init_destination = StartBlock;
     destination.base.empty_output_buffer = OnBlockFull;
     destination.base.term_destination = OnFinish;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnJpegError;
-    errors.base.output_message = IgnoreJpegMessage;
+    info.err = UseErrorManager(errors);
     // Nothing with a destructor may be created between setjmp and the end of the compression.
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
@@ -278,9 +285,7 @@ QByteArray ReadExtendedXmp(const QString& path, const QByteArray& guid)
         return {};
     jpeg_decompress_struct info {};
     ErrorManager errors {};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnJpegError;
-    errors.base.output_message = IgnoreJpegMessage;
+    info.err = UseErrorManager(errors);
     QByteArray extended;
     if (ReadApp1Markers(info, errors, file))
         extended = JoinExtendedXmp(info.marker_list, guid);
@@ -297,9 +302,7 @@ QImage DecodeJpeg(const QString& path, Status* status)
         return {};
     jpeg_decompress_struct info {};
     ErrorManager errors {};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnJpegError;
-    errors.base.output_message = IgnoreJpegMessage;
+    info.err = UseErrorManager(errors);
     QImage image;
     if (StartDecoding(info, errors, file)) {
         if (qint64(info.image_width) * info.image_height * 4 > kMaxDecodedBytes) {
