@@ -179,7 +179,7 @@ void DrawFineRun(QPainter& p, int size)
     QPolygonF star;
     for (int i = 0; i < 8; ++i) {
         const qreal r = i % 2 == 0 ? arm : waist;
-        const qreal angle = i * 3.14159265358979 / 4;
+        const qreal angle = i * std::numbers::pi / 4;
         star << centre + QPointF(r * std::sin(angle), -r * std::cos(angle));
     }
     p.setPen(QPen(palette::Amber, size <= 16 ? 0.8 : 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
