@@ -102,21 +102,24 @@ Timed TimedFill(const Image& image, const FillCase& fillCase, FillEngine engine,
     return timed;
 }
 
-// A short job is timed several times and its median run kept: one stall of the machine would otherwise decide
-// its figure. Long jobs run once.
-Timed MedianFill(const Image& image, const FillCase& fillCase, FillEngine engine, int threads,
-                 fill::CpuPath path = fill::CpuPath::Best, std::int64_t stopBeforePixel = -1)
+// Every job is timed at least three times and its fastest run kept: on a shared machine other programs only ever
+// add time, so the fastest run is the one least disturbed. Short jobs run up to five times.
+Timed FastestFill(const Image& image, const FillCase& fillCase, FillEngine engine, int threads,
+                  fill::CpuPath path = fill::CpuPath::Best, std::int64_t stopBeforePixel = -1)
 {
+    constexpr int kLeastRuns = 3;
     constexpr int kMostRuns = 5;
     constexpr double kEnoughSeconds = 0.5;
-    std::vector<Timed> runs;
+    Timed fastest;
     double total = 0;
-    while (runs.size() < kMostRuns && total < kEnoughSeconds) {
-        runs.push_back(TimedFill(image, fillCase, engine, threads, path, stopBeforePixel));
-        total += runs.back().seconds;
+    for (int run = 0; run < kMostRuns && (run < kLeastRuns || total < kEnoughSeconds); ++run) {
+        Timed timed = TimedFill(image, fillCase, engine, threads, path, stopBeforePixel);
+        total += timed.seconds;
+        if (run == 0 || timed.seconds < fastest.seconds) {
+            fastest = std::move(timed);
+        }
     }
-    std::sort(runs.begin(), runs.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
-    return runs[(runs.size() - 1) / 2];
+    return fastest;
 }
 
 struct NamedPath {
@@ -128,7 +131,7 @@ struct NamedPath {
 const NamedPath kPaths[] = {{"avx512", fill::CpuPath::Avx512}, {"avx2", fill::CpuPath::Avx2}, {"scalar", fill::CpuPath::Scalar}};
 
 // Plain, then fast on one thread and on two for every processor path, one after the other on the same job, each
-// the median of up to five runs.
+// the fastest of three to five runs.
 // ratio = plain time / fast time on two threads; ratio1Cpu = plain CPU time / fast CPU time on one thread,
 // the steadier figure when other programs load the machine. setupShare: the part of the best path's two-thread
 // job spent before its first pixel.
@@ -136,15 +139,15 @@ void BM_Compare(benchmark::State& state, FillCase fillCase)
 {
     const Image& image = PhotoOf(fillCase);
     for (auto _ : state) {
-        const Timed plain = MedianFill(image, fillCase, FillEngine::Plain, 1);
+        const Timed plain = FastestFill(image, fillCase, FillEngine::Plain, 1);
         const double pixels = static_cast<double>(plain.result.filledCount);
         state.counters["plainPx/s"] = pixels / plain.seconds;
         for (const NamedPath& p : kPaths) {
             if (fill::AvailablePath(p.path) != p.path) {
                 continue;
             }
-            const Timed one = MedianFill(image, fillCase, FillEngine::Fast, 1, p.path);
-            const Timed two = MedianFill(image, fillCase, FillEngine::Fast, 2, p.path);
+            const Timed one = FastestFill(image, fillCase, FillEngine::Fast, 1, p.path);
+            const Timed two = FastestFill(image, fillCase, FillEngine::Fast, 2, p.path);
             if (one.image != plain.image || two.image != plain.image
                 || one.result.candidateCount != plain.result.candidateCount) {
                 state.SkipWithError("the fast engine's result differs from the plain engine's");
@@ -156,8 +159,8 @@ void BM_Compare(benchmark::State& state, FillCase fillCase)
             state.counters[name + "Ratio"] = plain.seconds / two.seconds;
             state.counters[name + "Ratio1Cpu"] = plain.cpuSeconds / one.cpuSeconds;
         }
-        const Timed setup = MedianFill(image, fillCase, FillEngine::Fast, 2, fill::CpuPath::Best, 0);
-        const Timed best = MedianFill(image, fillCase, FillEngine::Fast, 2, fill::CpuPath::Best);
+        const Timed setup = FastestFill(image, fillCase, FillEngine::Fast, 2, fill::CpuPath::Best, 0);
+        const Timed best = FastestFill(image, fillCase, FillEngine::Fast, 2, fill::CpuPath::Best);
         state.counters["setupShare"] = setup.seconds / best.seconds;
         state.counters["targets"] = pixels;
         state.counters["peakMB"] = PeakMegabytes();
