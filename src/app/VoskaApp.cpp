@@ -131,6 +131,8 @@ bool CVoskaApp::InitInstance(const QStringList& arguments)
         return false;
 
     m_frame->show();
+    // Without a window manager nothing else gives the new window the keyboard.
+    m_frame->activateWindow();
     return true;
 }
 
@@ -169,6 +171,8 @@ void CVoskaApp::OnAppAbout()
 {
     CAboutDlg about(m_ui, m_frame.get());
     about.exec();
+    // As after every dialog: nothing else may hand the keyboard back.
+    m_frame->activateWindow();
 }
 
 void CVoskaApp::HtmlHelp(const QString& page)

@@ -18,6 +18,9 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QTimer>
+
+#include <functional>
 
 using namespace voska;
 using MainWindow = test::AppFixture;
@@ -280,4 +283,39 @@ TEST_F(MainWindow, OpenDialogOffersEveryFormatThatOpens)
         }
     }
     EXPECT_EQ(each, patterns(filters.first()));
+}
+
+// With no window manager nothing gives the main window the keyboard when it appears, nor hands it back when one
+// of the program's dialogs closes; the shortcuts must work from the start and after every dialog.
+TEST_F(MainWindow, ShortcutsWorkAtStartAndAgainAfterEveryDialog)
+{
+    ASSERT_TRUE(Start({Image("focus.png")}));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Frame(), 1000));
+    Doc()->PushHistoryImage(std::make_unique<Bitmap>(test::CoordinateImage(64, 48)));
+    Frame()->Actions()->Refresh();
+    CWidgetUiServices widgets;
+    const auto closeWhenUp = [] {
+        QTimer::singleShot(0, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                QTest::keyClick(modal, Qt::Key_Escape);
+        });
+    };
+    const std::function<void()> dialogs[] = {
+        [&] { widgets.ShowError(QStringLiteral("保存图像失败！")); },
+        [&] { widgets.AskSaveChanges(QStringLiteral("focus.png")); },
+        [&] { widgets.AskYesCancel(QStringLiteral("?")); },
+        [&] { widgets.AskOpenPath(); },
+        [&] { widgets.AskSavePath(dir.filePath("focus.jpg")); },
+        [&] { app->OnAppAbout(); },
+    };
+    for (const auto& dialog : dialogs) {
+        closeWhenUp();
+        dialog();
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), Frame());
+        QTest::keyClick(Frame()->View(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Doc()->m_historyPos, 0u);
+        QTest::keyClick(Frame()->View(), Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(Doc()->m_historyPos, 1u);
+    }
 }

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QStatusBar>
 
@@ -43,6 +45,36 @@ QString DefaultSuffix()
 {
     return ResourceField(IDR_MAINFRAME, 4).section(QLatin1Char(';'), 0, 0).mid(1);
 }
+
+QWidget* VisibleMainWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(window) && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// The window one dialog sits over: the active one, or the main window when the keyboard is nowhere. It takes the
+// keyboard back when the dialog closes, as without a window manager nothing else hands it back.
+class DialogOwner {
+public:
+    DialogOwner()
+        : m_window(QApplication::activeWindow() ? QApplication::activeWindow() : VisibleMainWindow())
+    {
+    }
+    ~DialogOwner()
+    {
+        if (m_window && m_window->isVisible())
+            m_window->activateWindow();
+    }
+    DialogOwner(const DialogOwner&) = delete;
+    DialogOwner& operator=(const DialogOwner&) = delete;
+
+    QWidget* Window() const { return m_window; }
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 } // namespace
 
@@ -97,12 +129,14 @@ void CWidgetUiServices::EndBusy()
 
 void CWidgetUiServices::ShowError(const QString& text)
 {
-    QMessageBox::critical(QApplication::activeWindow(), LoadString(AFX_IDS_APP_TITLE), text);
+    const DialogOwner owner;
+    QMessageBox::critical(owner.Window(), LoadString(AFX_IDS_APP_TITLE), text);
 }
 
 SaveChangesAnswer CWidgetUiServices::AskSaveChanges(const QString& documentName)
 {
-    const auto answer = QMessageBox::question(QApplication::activeWindow(), LoadString(AFX_IDS_APP_TITLE),
+    const DialogOwner owner;
+    const auto answer = QMessageBox::question(owner.Window(), LoadString(AFX_IDS_APP_TITLE),
         LoadString(IDS_SAVE_CHANGES).arg(documentName), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
         QMessageBox::Yes);
     switch (answer) {
@@ -117,14 +151,16 @@ SaveChangesAnswer CWidgetUiServices::AskSaveChanges(const QString& documentName)
 
 bool CWidgetUiServices::AskYesCancel(const QString& question)
 {
-    return QMessageBox::question(QApplication::activeWindow(), LoadString(AFX_IDS_APP_TITLE), question,
+    const DialogOwner owner;
+    return QMessageBox::question(owner.Window(), LoadString(AFX_IDS_APP_TITLE), question,
                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes)
         == QMessageBox::Yes;
 }
 
 QString CWidgetUiServices::AskOpenPath()
 {
-    QFileDialog dialog(QApplication::activeWindow());
+    const DialogOwner owner;
+    QFileDialog dialog(owner.Window());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -136,7 +172,8 @@ QString CWidgetUiServices::AskOpenPath()
 
 QString CWidgetUiServices::AskSavePath(const QString& suggestedPath)
 {
-    QFileDialog dialog(QApplication::activeWindow());
+    const DialogOwner owner;
+    QFileDialog dialog(owner.Window());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

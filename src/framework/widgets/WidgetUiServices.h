@@ -8,7 +8,7 @@ namespace voska {
 // The open dialog's entries: every picture format that opens, then each of them, then all files.
 QStringList OpenFileFilters();
 
-// Every dialog is modal over the application's active window.
+// Every dialog is modal over the application's active window, or its main window when none is active.
 class CWidgetUiServices : public UiServices {
 public:
     void ShowError(const QString& text) override;
