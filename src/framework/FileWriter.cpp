@@ -1,6 +1,8 @@
-// Saving through a temporary file that replaces the old one only once it is complete.
+// Saving through a temporary file that replaces the old one only once it is complete, or, where the folder takes no
+// new file, by rewriting the old one in place.
 #include "framework/FileWriter.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
 
@@ -64,6 +66,29 @@ FileState StateOf(const QString& path)
     return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
+bool Rewrite(QFile& file, const QByteArray& content)
+{
+    return file.resize(0) && file.seek(0) && file.write(content) == content.size();
+}
+
+// For a file whose folder takes no new file, so no temporary one: the content is made in memory first, and should
+// writing it fail, the old content goes back, which fits where it was.
+bool WriteInPlace(const QString& path, const FileState& before, const std::function<bool(QIODevice&)>& produce)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+    const QByteArray previous = file.readAll();
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    if (!produce(content) || !StateOf(path).SameAs(before))
+        return false;
+    if (Rewrite(file, content.data()))
+        return true;
+    Rewrite(file, previous);
+    return false;
+}
+
 } // namespace
 
 bool FileWriter::Write(const QString& path, const std::function<bool(QIODevice&)>& produce)
@@ -73,7 +98,7 @@ bool FileWriter::Write(const QString& path, const std::function<bool(QIODevice&)
     // Unbuffered, so that each write reaches the disk at once: a failure while QSaveFile empties its buffer (in a
     // seek, or in commit's own flush) is forgotten, and commit would then put a cut-off file in place of the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
+        return before.exists && WriteInPlace(path, before, produce);
     CheckedDevice device(file);
     const bool produced = produce(device) && !device.Failed();
     // A file that another program put or rewrote at the path meanwhile is not ours to overwrite.

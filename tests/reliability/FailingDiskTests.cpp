@@ -102,15 +102,14 @@ protected:
     }
 };
 
-// A small tmpfs mounted over a folder for the length of a test.
+// A small tmpfs mounted over a folder for the length of a test; `options` as mount(8) takes them.
 class SmallFileSystem {
 public:
-    SmallFileSystem(const QString& folder, const char* size)
+    SmallFileSystem(const QString& folder, const char* options)
         : m_folder(folder.toLocal8Bit())
     {
         QDir().mkpath(folder);
-        const QByteArray options = QByteArray("size=") + size;
-        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, options.constData()) == 0;
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, options) == 0;
         if (!m_mounted)
             m_error = std::strerror(errno);
     }
@@ -130,7 +129,7 @@ private:
 
 TEST_F(FailingDisk, FullFileSystem)
 {
-    SmallFileSystem disk(Path("small"), "64k");
+    SmallFileSystem disk(Path("small"), "size=64k");
     if (!disk.Mounted())
         GTEST_SKIP() << "mounting a small tmpfs is not permitted here (needs root): " << disk.Error();
     // 300 x 300 pixels of noise need well over 64 KiB in every format; the previous files need a few hundred bytes.
@@ -141,6 +140,32 @@ TEST_F(FailingDisk, FullFileSystem)
         const QByteArray previous = WritePrevious(path);
         ASSERT_FALSE(previous.isEmpty()) << extension;
         ExpectFailedSave(path, previous, Files(Path("small")));
+    }
+}
+
+// A folder that takes no new file, so no temporary one, still lets the user rewrite a file in it: here it has no
+// inode left, which stops root as well as a folder without write permission stops anyone else. When the new content
+// does not fit, the old one stays.
+TEST_F(FailingDisk, FileRewrittenInAFolderThatTakesNoNewFile)
+{
+    for (const char* extension : kExtensions) {
+        SCOPED_TRACE(extension);
+        // The folder's own inode and the photo's.
+        SmallFileSystem disk(Path("closed"), "size=64k,nr_inodes=2");
+        if (!disk.Mounted())
+            GTEST_SKIP() << "mounting a small tmpfs is not permitted here (needs root): " << disk.Error();
+        const QString path = Path(QStringLiteral("closed/photo.%1").arg(extension));
+        const QByteArray previous = WritePrevious(path);
+        ASSERT_FALSE(previous.isEmpty());
+
+        // 300 x 300 pixels of noise need well over 64 KiB in every format.
+        OpenEdited(300, 300);
+        ExpectFailedSave(path, previous, {"photo." + QString::fromLatin1(extension)});
+
+        OpenEdited(40, 30);
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(QImage(path).size(), QSize(40, 30));
     }
 }
 
