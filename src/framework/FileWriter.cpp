@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace voska {
 namespace {
@@ -66,9 +67,10 @@ FileState StateOf(const QString& path)
     return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
+// Synced, as QSaveFile syncs the files it puts in place.
 bool Rewrite(QFile& file, const QByteArray& content)
 {
-    return file.resize(0) && file.seek(0) && file.write(content) == content.size();
+    return file.resize(0) && file.seek(0) && file.write(content) == content.size() && fsync(file.handle()) == 0;
 }
 
 // For a file whose folder takes no new file, so no temporary one: the content is made in memory first, and should
