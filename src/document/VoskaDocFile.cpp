@@ -80,10 +80,9 @@ bool CVoskaDoc::OnSaveDocument(const QString& path)
         SetModifiedFlag(false);
         return true;
     }
+    // A name without an extension names no format either; failing without a word would look like a save.
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const EncoderMatch match = FindEncoderForExtension(path.mid(dot));
+    const EncoderMatch match = dot < 0 ? EncoderMatch {} : FindEncoderForExtension(path.mid(dot));
     if (!match.encoder) {
         Ui().ShowError(LoadString(IDS_UNKNOWN_FORMAT));
         return false;

@@ -124,7 +124,7 @@ TEST_F(ImageFiles, SaveChoosesEncoderByExtension)
         {"a.JPEG", "jpeg", false}, {"a.jpe", "jpeg", false}, {"a.jfif", "jpeg", false},
         {"a.gif", "gif", false}, {"a.tif", "tiff", false}, {"a.pn", "png", false},
         {"a.jp", "jpeg", false}, {"a.", "bmp", false}, {"a.xyz", nullptr, true},
-        {"folder.b/photo", nullptr, true}, {"nodot", nullptr, false},
+        {"folder.b/photo", nullptr, true}, {"nodot", nullptr, true},
     };
     QDir(dir.path()).mkdir("folder.b");
     for (const Case& c : cases) {
