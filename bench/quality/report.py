@@ -1,0 +1,167 @@
+"""Scores of a fill against the truth, the printed tables, and the contact sheets."""
+
+import math
+import os
+
+import cv2
+import numpy as np
+from skimage.metrics import structural_similarity
+
+from cases import KINDS
+
+HALVES = ("tune", "held-out")
+WORSE_BY = 1.5  # dB: fine doing this much worse than standard on a case is a loss worth naming
+
+
+def luminance(image):
+    return cv2.cvtColor(image, cv2.COLOR_BGR2GRAY).astype(np.float64)
+
+
+def gradient_magnitude(image):
+    lum = luminance(image)
+    return np.hypot(cv2.Sobel(lum, cv2.CV_64F, 1, 0), cv2.Sobel(lum, cv2.CV_64F, 0, 1))
+
+
+def scores(fill, truth, mask):
+    """PSNR over the hole's pixels, SSIM's map averaged over them, and the fill's mean gradient in the hole over the
+    truth's (below 1: smoother than the photo)."""
+    hole = mask > 0
+    diff = fill.astype(np.float64)[hole] - truth.astype(np.float64)[hole]
+    mse = float(np.mean(diff ** 2))
+    psnr = 99.0 if mse == 0 else 10 * math.log10(255.0 ** 2 / mse)
+    ys, xs = np.nonzero(hole)
+    y0, y1 = max(0, ys.min() - 8), min(mask.shape[0], ys.max() + 9)
+    x0, x1 = max(0, xs.min() - 8), min(mask.shape[1], xs.max() + 9)
+    _, ssim_map = structural_similarity(truth[y0:y1, x0:x1], fill[y0:y1, x0:x1], data_range=255, channel_axis=2,
+                                        full=True)
+    ssim = float(ssim_map.mean(axis=2)[hole[y0:y1, x0:x1]].mean())
+    truth_texture = gradient_magnitude(truth)[hole].mean()
+    texture = gradient_magnitude(fill)[hole].mean() / truth_texture if truth_texture > 0 else 1.0
+    return psnr, ssim, texture
+
+
+def method_table(title, rows, names, chosen):
+    print(f"\n{title}")
+    print(f"{'method':<17}{'PSNR':>7}{'SSIM':>7}{'texture':>9}{'seconds':>9}{'cases':>7}")
+    for m in names:
+        values = np.array([rows[m][c] for c in sorted(chosen) if c in rows[m]])
+        if len(values):
+            print(f"{m:<17}{values[:, 0].mean():7.2f}{values[:, 1].mean():7.3f}{values[:, 2].mean():9.2f}"
+                  f"{values[:, 3].mean():9.2f}{len(values):7d}")
+
+
+def kind_tables(rows, names, cases):
+    kinds = [k for k in KINDS if any(c.kind == k for c in cases)]
+    counts = {k: sum(c.kind == k for c in cases) for k in kinds}
+    for column, label, form in ((0, "PSNR (dB)", "{:11.2f}"), (2, "texture ratio", "{:11.2f}")):
+        print(f"\nper kind, {label}, all cases")
+        print(f"{'method':<17}" + "".join(f"{k:>11}" for k in kinds))
+        print(f"{'(cases)':<17}" + "".join(f"{counts[k]:>11d}" for k in kinds))
+        for m in names:
+            cells = []
+            for k in kinds:
+                values = [rows[m][c.name][column] for c in cases if c.kind == k and c.name in rows[m]]
+                cells.append(form.format(np.mean(values)) if values else f"{'-':>11}")
+            print(f"{m:<17}" + "".join(cells))
+
+
+def fine_against_standard(rows, cases):
+    fine, standard = rows.get("voska-fine", {}), rows.get("voska-standard", {})
+    print("\nvoska-fine against voska-standard (PSNR)")
+    for title, halves in (("tuning half", ("tune",)), ("held-out half", ("held-out",)), ("all", HALVES)):
+        both = [c.name for c in cases if c.half in halves and c.name in fine and c.name in standard]
+        if not both:
+            continue
+        worse = [(n, fine[n][0] - standard[n][0]) for n in both if fine[n][0] < standard[n][0] - WORSE_BY]
+        better = sum(fine[n][0] > standard[n][0] for n in both)
+        gain = np.mean([fine[n][0] - standard[n][0] for n in both])
+        print(f"  {title}: fine beats standard in {better} of {len(both)} cases ({100 * better / len(both):.0f} %), "
+              f"mean difference {gain:+.2f} dB; more than {WORSE_BY} dB below in {len(worse)}"
+              + (": " + ", ".join(f"{n} ({d:+.1f})" for n, d in sorted(worse, key=lambda w: w[1])) if worse else ""))
+
+
+def best_peers(rows, names, cases):
+    peers = [m for m in names if not m.startswith("voska")]
+    if not peers:
+        return
+    print("\nbest peer")
+    for title, halves in (("tuning half", ("tune",)), ("held-out half", ("held-out",)), ("all", HALVES)):
+        chosen = [c.name for c in cases if c.half in halves]
+        means = {}
+        for m in peers:
+            values = np.array([rows[m][c] for c in chosen if c in rows[m]])
+            if len(values):
+                means[m] = values[:, :2].mean(axis=0)
+        if not means:
+            continue
+        by_psnr = max(means, key=lambda m: means[m][0])
+        by_ssim = max(means, key=lambda m: means[m][1])
+        print(f"  {title}: on PSNR {by_psnr} ({means[by_psnr][0]:.2f} dB), on SSIM {by_ssim} ({means[by_ssim][1]:.3f})")
+
+
+def crop(image, mask, size):
+    ys, xs = np.nonzero(mask)
+    cy, cx = (ys.min() + ys.max()) // 2, (xs.min() + xs.max()) // 2
+    half = max(ys.max() - ys.min(), xs.max() - xs.min()) // 2 + 16
+    pad = cv2.copyMakeBorder(image, half, half, half, half, cv2.BORDER_CONSTANT, value=(40, 40, 40))
+    return cv2.resize(pad[cy:cy + 2 * half, cx:cx + 2 * half], (size, size), interpolation=cv2.INTER_AREA)
+
+
+def label(tile, text, y=12):
+    cv2.putText(tile, text, (3, y), cv2.FONT_HERSHEY_SIMPLEX, 0.36, (0, 0, 0), 3, cv2.LINE_AA)
+    cv2.putText(tile, text, (3, y), cv2.FONT_HERSHEY_SIMPLEX, 0.36, (255, 255, 255), 1, cv2.LINE_AA)
+
+
+def contact_sheets(base, cases, fills, rows, names, per_page=16, size=180):
+    """Pages of rows: the hole, the truth, then each method's fill with its PSNR, cropped around the hole. Returns
+    the files written."""
+    stem, ext = os.path.splitext(base)
+    written = []
+    for page, start in enumerate(range(0, len(cases), per_page), 1):
+        lines = []
+        for case in cases[start:start + per_page]:
+            holed = case.truth.copy()
+            holed[case.mask > 0] = (255, 0, 255)
+            tiles = [crop(holed, case.mask, size), crop(case.truth, case.mask, size)]
+            label(tiles[0], case.name)
+            label(tiles[0], f"{case.kind}, {case.half}", 26)
+            label(tiles[1], "truth")
+            for m in names:
+                fill = fills.get((case.name, m))
+                tile = crop(fill if fill is not None else holed, case.mask, size)
+                label(tile, m)
+                if case.name in rows[m]:
+                    label(tile, f"{rows[m][case.name][0]:.2f} dB", 26)
+                tiles.append(tile)
+            lines.append(np.hstack(tiles))
+        path = f"{stem}-{page:02d}{ext}" if len(cases) > per_page else base
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        cv2.imwrite(path, np.vstack(lines))
+        written.append(path)
+    return written
+
+
+def holes_sheets(base, cases, per_page=12, size=300):
+    """The holes drawn over their photos, whole and close up, to check where each one is."""
+    stem, ext = os.path.splitext(base)
+    written, tiles = [], []
+    for case in cases:
+        view = case.truth.copy()
+        outline, _ = cv2.findContours(case.mask, cv2.RETR_EXTERNAL, cv2.CHAIN_APPROX_NONE)
+        cv2.drawContours(view, outline, -1, (255, 0, 255), 1)
+        scale = size / max(view.shape[:2])
+        whole = cv2.resize(view, None, fx=scale, fy=scale, interpolation=cv2.INTER_AREA)
+        whole = cv2.copyMakeBorder(whole, 0, size - whole.shape[0], 0, size - whole.shape[1], cv2.BORDER_CONSTANT)
+        tile = np.hstack([whole, crop(view, case.mask, size)])
+        label(tile, f"{case.name} ({case.kind}, {case.half}, {100 * (case.mask > 0).mean():.2f} %)", size - 6)
+        tiles.append(tile)
+    for page, start in enumerate(range(0, len(tiles), per_page), 1):
+        group = tiles[start:start + per_page]
+        if len(group) % 2:
+            group.append(np.zeros_like(group[0]))
+        grid = np.vstack([np.hstack(group[i:i + 2]) for i in range(0, len(group), 2)])
+        path = f"{stem}-{page:02d}{ext}"
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        cv2.imwrite(path, grid)
+        written.append(path)
+    return written
