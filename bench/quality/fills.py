@@ -32,6 +32,10 @@ GMIC_PEERS = {
     "gmic-pde": "-inpaint_pde[0] [1]",
 }
 METHODS = VOSKA + list(OPENCV_PEERS) + list(GMIC_PEERS)
+# FSR best takes some 3 ms for each pixel of the hole here (28 minutes for all the cases on a shared machine, and a
+# crop around the hole saves nothing), so it fills only holes up to this many pixels. A count of pixels, not a
+# clock, so that every run leaves out the same cases.
+HOLE_LIMITS = {"fsr-best": 8000}
 # Peers get one core each, as fills run side by side; Voska keeps its own choice of threads.
 ONE_THREAD = dict(os.environ, OMP_NUM_THREADS="1")
 
@@ -114,6 +118,8 @@ def run_one(method, image, mask, timeout):
                                   env=ONE_THREAD if method.is_peer else None)
         except subprocess.TimeoutExpired:
             return None, f"stopped after {timeout:g} s"
+        except OSError as error:
+            return None, str(error)
         seconds = time.perf_counter() - start
         if done.returncode != 0:
             return None, f"exit {done.returncode}: {done.stderr.strip()[-300:]}"

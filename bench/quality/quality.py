@@ -14,6 +14,7 @@ import argparse  # noqa: E402
 import fnmatch  # noqa: E402
 import os  # noqa: E402
 import shutil  # noqa: E402
+import tempfile  # noqa: E402
 import time  # noqa: E402
 from collections import Counter  # noqa: E402
 from dataclasses import dataclass  # noqa: E402
@@ -79,17 +80,21 @@ def list_cases(cases):
 def parse():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--fill", default=os.path.join(ROOT, "build/release/src/cli/voska-fill"))
-    parser.add_argument("--fill-args", default="", help="more arguments for voska-fill, in one string")
+    parser.add_argument("--fill-args", default="",
+                        help='more arguments for voska-fill, in one string: --fill-args="--grow 1"')
     parser.add_argument("--size", type=int, default=1024, help="longest side the photos are scaled down to")
     parser.add_argument("--methods", nargs="+", choices=fills.METHODS, help="only these methods")
     parser.add_argument("--half", choices=["tune", "held-out", "all"], default="all")
     parser.add_argument("--kinds", nargs="+", choices=case_table.KINDS, help="only these kinds of hole")
     parser.add_argument("--cases", nargs="+", metavar="PATTERN", help="only the cases whose names match")
-    parser.add_argument("--photos", nargs="+", choices=sorted(photos.PHOTOS), help="only these photos")
+    parser.add_argument("--photos", nargs="+", choices=sorted(photos.PHOTOS), metavar="PHOTO",
+                        help="only these photos")
     parser.add_argument("--whole-source", action="store_true", help="Voska takes its pixels from the whole image")
     parser.add_argument("--per-case", action="store_true", help="a line of scores for every case")
     parser.add_argument("--jobs", type=int, default=2, help="fills run side by side")
     parser.add_argument("--timeout", type=float, default=900, help="seconds after which a fill is stopped")
+    parser.add_argument("--fsr-best-max-px", type=int, default=fills.HOLE_LIMITS["fsr-best"],
+                        help="largest hole, in pixels, that fsr-best fills (0: every hole; it is slow)")
     parser.add_argument("--sheet", default=os.path.join(ROOT, "build/quality-sheet.png"),
                         help="contact sheet of the fills (pages -01, -02... past 16 cases); 'none' for none")
     parser.add_argument("--sheet-methods", nargs="+", choices=fills.METHODS, help="only these methods on the sheet")
@@ -118,19 +123,43 @@ def main():
         return
 
     names = args.methods or fills.METHODS
-    if any(m in fills.VOSKA for m in names) and not os.path.exists(args.fill):
-        sys.exit(f"{args.fill} is missing: build voska-fill first")
     if any(m in fills.GMIC_PEERS for m in names) and shutil.which("gmic") is None:
         sys.exit("gmic is missing: apt-get install gmic")
-    methods = {m: fills.Method(m, args.fill, fills.split_arguments(args.fill_args), args.whole_source)
+    with tempfile.TemporaryDirectory(prefix="voska-quality-") as own:
+        fill_tool = None
+        if any(m in fills.VOSKA for m in names):
+            fill_tool = own_copy(args.fill, own)
+            print(f"voska-fill built {time.strftime('%Y-%m-%d %H:%M', time.localtime(os.path.getmtime(fill_tool)))}"
+                  + (f", with {args.fill_args}" if args.fill_args else ""))
+        run(args, cases, names, fill_tool)
+
+
+def own_copy(tool, folder):
+    """A copy of voska-fill that the whole run uses: a build may link it anew meanwhile. A tool missing for a
+    moment, while a build links it, is waited for."""
+    for _ in range(12):
+        try:
+            return shutil.copy2(tool, folder)
+        except OSError:
+            time.sleep(5)
+    sys.exit(f"{tool} is missing: build voska-fill first")
+
+
+def run(args, cases, names, fill_tool):
+    methods = {m: fills.Method(m, fill_tool, fills.split_arguments(args.fill_args), args.whole_source)
                for m in names}
     # --no-cache runs the peers again, and keeps their new fills for the next runs.
     cache = fills.Cache(args.cache, read=not args.no_cache)
+    limits = {"fsr-best": args.fsr_best_max_px} if args.fsr_best_max_px > 0 else {}
+    left_out = {m: [] for m in names if m in limits}
     jobs = []
     for case in cases:
         holed = case.truth.copy()
         holed[case.mask > 0] = 255
         for m, method in methods.items():
+            if m in limits and np.count_nonzero(case.mask) > limits[m]:
+                left_out[m].append(case)
+                continue
             jobs.append(((case.name, m), method, holed, case.mask))
 
     def progress(number, total, key, method, fill, seconds):
@@ -164,8 +193,9 @@ def main():
                           ("all cases", report.HALVES)):
         chosen = {c.name for c in cases if c.half in halves}
         if chosen:
-            report.method_table(f"{title} ({len(chosen)} cases)", rows, names, chosen)
-    report.kind_tables(rows, names, cases)
+            report.method_table(f"{title} ({len(chosen)} cases)", rows, names, chosen, left_out)
+    report.left_out_note(rows, names, cases, limits, left_out)
+    report.kind_tables(rows, names, cases, left_out)
     report.fine_against_standard(rows, cases)
     report.best_peers(rows, names, cases)
     print(f"\nwall time of the fills: {elapsed:.0f} s with {args.jobs} side by side")

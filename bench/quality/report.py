@@ -40,17 +40,37 @@ def scores(fill, truth, mask):
     return psnr, ssim, texture
 
 
-def method_table(title, rows, names, chosen):
+def shown(m, left_out):
+    return m + "*" if left_out.get(m) else m
+
+
+def method_table(title, rows, names, chosen, left_out):
     print(f"\n{title}")
     print(f"{'method':<17}{'PSNR':>7}{'SSIM':>7}{'texture':>9}{'seconds':>9}{'cases':>7}")
     for m in names:
         values = np.array([rows[m][c] for c in sorted(chosen) if c in rows[m]])
         if len(values):
-            print(f"{m:<17}{values[:, 0].mean():7.2f}{values[:, 1].mean():7.3f}{values[:, 2].mean():9.2f}"
-                  f"{values[:, 3].mean():9.2f}{len(values):7d}")
+            print(f"{shown(m, left_out):<17}{values[:, 0].mean():7.2f}{values[:, 1].mean():7.3f}"
+                  f"{values[:, 2].mean():9.2f}{values[:, 3].mean():9.2f}{len(values):7d}")
 
 
-def kind_tables(rows, names, cases):
+def left_out_note(rows, names, cases, limits, left_out):
+    """What a method with a limit leaves out, and how the others do on the cases it keeps, for a fair comparison."""
+    for m, skipped in left_out.items():
+        if not skipped:
+            continue
+        kept = [c.name for c in cases if c.name in rows[m]]
+        counts = {k: sum(c.kind == k for c in skipped) for k in KINDS}
+        kinds = ", ".join(f"{counts[k]} {k}" for k in KINDS if counts[k])
+        print(f"\n* {m} fills only holes up to {limits[m]} px, for time: it leaves out {len(skipped)} cases ({kinds})")
+        same = [n for n in names if n != m and all(c in rows[n] for c in kept)]
+        if kept and same:
+            print(f"  on its {len(kept)} cases, PSNR/SSIM: "
+                  + ", ".join(f"{n} {np.mean([rows[n][c][0] for c in kept]):.2f}/"
+                              f"{np.mean([rows[n][c][1] for c in kept]):.3f}" for n in [m] + same))
+
+
+def kind_tables(rows, names, cases, left_out):
     kinds = [k for k in KINDS if any(c.kind == k for c in cases)]
     counts = {k: sum(c.kind == k for c in cases) for k in kinds}
     for column, label, form in ((0, "PSNR (dB)", "{:11.2f}"), (2, "texture ratio", "{:11.2f}")):
@@ -58,11 +78,15 @@ def kind_tables(rows, names, cases):
         print(f"{'method':<17}" + "".join(f"{k:>11}" for k in kinds))
         print(f"{'(cases)':<17}" + "".join(f"{counts[k]:>11d}" for k in kinds))
         for m in names:
+            if left_out.get(m):
+                print(f"{'(' + shown(m, left_out) + ')':<17}"
+                      + "".join(f"{sum(c.kind == k and c.name in rows[m] for c in cases):>11d}" for k in kinds))
+        for m in names:
             cells = []
             for k in kinds:
                 values = [rows[m][c.name][column] for c in cases if c.kind == k and c.name in rows[m]]
                 cells.append(form.format(np.mean(values)) if values else f"{'-':>11}")
-            print(f"{m:<17}" + "".join(cells))
+            print(f"{shown(m, left_out):<17}" + "".join(cells))
 
 
 def fine_against_standard(rows, cases):
@@ -84,9 +108,10 @@ def best_peers(rows, names, cases):
     peers = [m for m in names if not m.startswith("voska")]
     if not peers:
         return
-    print("\nbest peer")
+    common = [c for c in cases if all(c.name in rows[m] for m in peers)]
+    print(f"\nbest peer, on the {len(common)} cases every peer filled")
     for title, halves in (("tuning half", ("tune",)), ("held-out half", ("held-out",)), ("all", HALVES)):
-        chosen = [c.name for c in cases if c.half in halves]
+        chosen = [c.name for c in common if c.half in halves]
         means = {}
         for m in peers:
             values = np.array([rows[m][c] for c in chosen if c in rows[m]])
@@ -130,8 +155,7 @@ def contact_sheets(base, cases, fills, rows, names, per_page=16, size=180):
                 fill = fills.get((case.name, m))
                 tile = crop(fill if fill is not None else holed, case.mask, size)
                 label(tile, m)
-                if case.name in rows[m]:
-                    label(tile, f"{rows[m][case.name][0]:.2f} dB", 26)
+                label(tile, f"{rows[m][case.name][0]:.2f} dB" if case.name in rows[m] else "no fill", 26)
                 tiles.append(tile)
             lines.append(np.hstack(tiles))
         path = f"{stem}-{page:02d}{ext}" if len(cases) > per_page else base

@@ -135,9 +135,9 @@ def wire(canvas, points, width):
     curve = []
     for i in range(1, len(p) - 2):
         for t in np.linspace(0, 1, 24, endpoint=False):
-            t2, t3 = t * t, t * t * t
-            curve.append(0.5 * (2 * p[i] + (-p[i - 1] + p[i + 1]) * t + (2 * p[i - 1] - 5 * p[i] + 4 * p[i + 1] - p[i + 2]) * t2
-                                + (-p[i - 1] + 3 * p[i] - 3 * p[i + 1] + p[i + 2]) * t3))
+            a, b, c, d = p[i - 1], p[i], p[i + 1], p[i + 2]
+            curve.append(0.5 * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t * t
+                                + (3 * b - a - 3 * c + d) * t * t * t))
     curve.append(p[-2])
     cv2.polylines(canvas.mask, [np.round(np.array(curve)).astype(np.int32)], False, 255, int(width))
 
