@@ -40,7 +40,7 @@ CASES = {
         "bird": ("silhouette", [("bird", 0.85, 0.15, 0.14, 10)]),
     },
     "gorilla": {
-        "body": ("blob", [("blob", 0.55, 0.45, 0.03)]),
+        "body": ("blob", [("blob", 0.55, 0.45, 0.027)]),
         "grass": ("texture", [("ellipse", 0.12, 0.85, 0.08, 0.06)]),
         "back": ("structure", [("ellipse", 0.25, 0.19, 0.035, 0.07)]),
         "corner": ("edge", [("blob", 1.0, 0.8, 0.02)]),
@@ -51,7 +51,7 @@ CASES = {
         "power-line": ("wire", [("wire", [(0.0, 0.08), (0.5, 0.16), (1.0, 0.12)], 4)]),
     },
     "horse": {
-        "bridle": ("blob", [("blob", 0.45, 0.6, 0.03)]),
+        "bridle": ("blob", [("blob", 0.45, 0.6, 0.027)]),
         "rope": ("structure", [("ellipse", 0.12, 0.6, 0.035, 0.08, 10)]),
         "sand": ("texture", [("ellipse", 0.85, 0.75, 0.08, 0.06)]),
         "mane": ("edge", [("blob", 0.6, 0.0, 0.02)]),
