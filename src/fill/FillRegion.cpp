@@ -3,6 +3,7 @@
 
 #include "document/VoskaDoc.h"
 #include "fill/WriteBack.h"
+#include "selection/SelectionMasks.h"
 #include "fill/core/FillCore.h"
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
@@ -70,16 +71,26 @@ FillJobResult RunJob(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& 
         return {*nothing};
     Bitmap* image = inputs.image;
     const ImageRect window = FillWorkingWindow(inputs.targetBounds, image->GetWidth(), image->GetHeight());
-    const ImageRect source = inputs.sourceRect;
+    const bool wide = options.method == fill::FillMethod::Fine
+        && inputs.sourceRect == ClampToImage(DefaultSourceArea(inputs.targetBounds), image->GetWidth(), image->GetHeight());
+    const ImageRect source = wide ? FineSourceArea(inputs.targetBounds, image->GetWidth(), image->GetHeight())
+                                  : inputs.sourceRect;
 
     fill::FillWorkspace& workspace = fill::TheFillWorkspace();
     workspace.PrepareInputs(window.Width, window.Height, source.Width, source.Height);
+    // The wider area's usable pixels are those outside the target, as the source mask marks them in its own area.
     const bool copied = CopyRect(*image, window, PixelFormat24bppRGB, 3, workspace.WindowImage())
         && CopyRect(*inputs.targetMask, window, PixelFormat8bppIndexed, 1, workspace.WindowMask())
         && CopyRect(*image, source, PixelFormat24bppRGB, 3, workspace.SourceImage())
-        && CopyRect(*inputs.sourceMask, source, PixelFormat8bppIndexed, 1, workspace.SourceAllowed());
+        && CopyRect(wide ? *inputs.targetMask : *inputs.sourceMask, source, PixelFormat8bppIndexed, 1,
+            workspace.SourceAllowed());
     if (!copied)
         return {FillJobOutcome::UnreadableArea};
+    if (wide) {
+        std::uint8_t* allowed = workspace.SourceAllowed();
+        std::transform(allowed, allowed + size_t(source.Width) * size_t(source.Height), allowed,
+            [](std::uint8_t target) { return target ? std::uint8_t(255) : std::uint8_t(0); });
+    }
 
     FillWriteBack writeBack(*image, workspace, window, source, options.method == fill::FillMethod::Fine);
     fill::FillOptions run;
@@ -99,6 +110,13 @@ FillJobResult RunJob(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& 
 }
 
 } // namespace
+
+ImageRect FineSourceArea(const ImageRect& bounds, int imageWidth, int imageHeight)
+{
+    const std::int32_t margin = std::max({bounds.Width, bounds.Height, 50});
+    return ClampToImage({bounds.X - margin, bounds.Y - margin, bounds.Width + 2 * margin, bounds.Height + 2 * margin},
+        imageWidth, imageHeight);
+}
 
 ImageRect FillWorkingWindow(const ImageRect& bounds, int imageWidth, int imageHeight)
 {

@@ -72,6 +72,10 @@ FillJobResult FillRegion(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifi
 // Takes the inputs from the document itself, on the calling thread.
 FillJobResult FillRegion(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOptions& options = {});
 
+// The fine method's source area while the source tracker is where it starts: the target bounds with a margin
+// that grows with them, inside the image. A larger hole needs more to choose from than the band around it.
+ImageRect FineSourceArea(const ImageRect& targetBounds, int imageWidth, int imageHeight);
+
 // The target bounds with 50 pixels around them, kept inside the image's right and bottom edges.
 ImageRect FillWorkingWindow(const ImageRect& targetBounds, int imageWidth, int imageHeight);
 

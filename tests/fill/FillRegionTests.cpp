@@ -281,7 +281,7 @@ TEST(FillJob, FineFillWritesItsColoursWithTheChosenPixelsAlpha)
         ASSERT_EQ(d.Fill(-1, fill::FillMethod::Fine).outcome, FillJobOutcome::Filled) << format;
         EXPECT_GT(d.CheckOutsideUnchanged(), 0) << format;
         const ImageRect window = FillWorkingWindow(d.doc.m_targetBounds, 160, 100);
-        const ImageRect source = d.doc.m_sourceRect;
+        const ImageRect source = FineSourceArea(d.doc.m_targetBounds, 160, 100);
         const fill::FillWorkspace& workspace = fill::TheFillWorkspace();
         for (int y = window.Y; y < window.Y + window.Height; ++y)
             for (int x = window.X; x < window.X + window.Width; ++x) {
@@ -301,6 +301,35 @@ TEST(FillJob, FineFillWritesItsColoursWithTheChosenPixelsAlpha)
                 ASSERT_EQ(written.blue(), core[0]);
             }
     }
+}
+
+// With the source area where it starts, the fine method chooses from a wider area around the target, never from
+// the target itself; a source area the user moved is kept.
+TEST(FillJob, FineFillTakesAWiderAreaUnlessTheSourceAreaWasMoved)
+{
+    FillDoc d(Textured(200, 160, QImage::Format_RGB32));
+    d.SelectRectangle(80, 60, 120, 100);
+    ASSERT_EQ(d.Fill(-1, fill::FillMethod::Fine).outcome, FillJobOutcome::Filled);
+    const ImageRect wide = FineSourceArea(d.doc.m_targetBounds, 200, 160);
+    EXPECT_GT(wide.Height, d.doc.m_sourceRect.Height) << "the standard method's band reaches 5 pixels above and below";
+    const ImageRect window = FillWorkingWindow(d.doc.m_targetBounds, 200, 160);
+    const fill::FillWorkspace& workspace = fill::TheFillWorkspace();
+    bool beyondTheBand = false;
+    for (const fill::Point& t : workspace.Targets()) {
+        const fill::PixelState& state = workspace.State(t.x, t.y);
+        const int sourceY = wide.Y + state.sourceY;
+        EXPECT_FALSE(d.InTarget(wide.X + state.sourceX, sourceY)) << t.x + window.X << "," << t.y + window.Y;
+        beyondTheBand = beyondTheBand || sourceY < d.doc.m_sourceRect.Y
+            || sourceY >= d.doc.m_sourceRect.Y + d.doc.m_sourceRect.Height;
+    }
+    EXPECT_TRUE(beyondTheBand);
+
+    FillDoc moved(Textured(200, 160, QImage::Format_RGB32));
+    moved.SelectRectangle(80, 60, 120, 100);
+    BuildSourceArea(moved.doc, ImageRect {0, 0, 50, 160});
+    ASSERT_EQ(moved.Fill(-1, fill::FillMethod::Fine).outcome, FillJobOutcome::Filled);
+    for (const fill::Point& t : workspace.Targets())
+        EXPECT_LT(workspace.State(t.x, t.y).sourceX, 50);
 }
 
 TEST(FillJob, TwentyFourBitResultIsTheCoresWindow)

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace voska::fill::test {
@@ -118,26 +120,21 @@ TEST(FineFill, StopLeavesEveryPixelAsItWas)
     EXPECT_EQ(workspace.Run(options).outcome, FillOutcome::Stopped);
 }
 
-// A slanted edge between two lightly textured areas, with a hole across it: the fill carries the edge through.
-TEST(FineFill, ContinuesAStraightEdgeThroughTheHole)
+// A picture drawn by `value` (one grey level for all channels) with a rectangular hole; the window is its own
+// source area.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    Rect hole;
+};
+
+FineOutcome FillPicture(FillWorkspace& workspace, const Picture& p, const std::function<int(int, int)>& value)
 {
-    constexpr int w = 160;
-    constexpr int h = 120;
-    auto edgeRow = [](double x) { return 40.0 + x * 0.3; };
-    auto value = [&](int x, int y) {
-        const int grain = static_cast<int>((x * 7919u + y * 104729u) % 13u) - 6;
-        return y < edgeRow(x) ? 60 + grain : 190 + grain;
-    };
-    FillWorkspace workspace;
-    workspace.PrepareInputs(w, h, w, h);
-    const int holeX = 55;
-    const int holeY = 35;
-    const int holeW = 50;
-    const int holeH = 50;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            const bool hole = x >= holeX && x < holeX + holeW && y >= holeY && y < holeY + holeH;
+    workspace.PrepareInputs(p.width, p.height, p.width, p.height);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * p.width + x;
+            const bool hole = p.hole.Contains(x, y);
             for (int c = 0; c < 3; ++c) {
                 workspace.WindowImage()[i * 3 + c] = hole ? 255 : static_cast<std::uint8_t>(value(x, y));
                 workspace.SourceImage()[i * 3 + c] = workspace.WindowImage()[i * 3 + c];
@@ -146,18 +143,108 @@ TEST(FineFill, ContinuesAStraightEdgeThroughTheHole)
             workspace.SourceAllowed()[i] = hole ? 255 : 0;
         }
     }
-    const FineOutcome out = RunFine(workspace, w, h, 2);
+    return RunFine(workspace, p.width, p.height, 2);
+}
+
+int Grain(int x, int y, unsigned levels)
+{
+    return static_cast<int>((x * 7919u + y * 104729u) % levels) - static_cast<int>(levels / 2);
+}
+
+// Mean size of the luminance gradient (central differences) over the hole.
+double HoleTexture(const std::vector<std::uint8_t>& image, const Picture& p)
+{
+    double sum = 0;
+    for (int y = p.hole.y; y < p.hole.y + p.hole.height; ++y) {
+        for (int x = p.hole.x; x < p.hole.x + p.hole.width; ++x) {
+            auto at = [&](int px, int py) { return double(image[(static_cast<std::size_t>(py) * p.width + px) * 3]); };
+            sum += std::hypot(at(x + 1, y) - at(x - 1, y), at(x, y + 1) - at(x, y - 1));
+        }
+    }
+    return sum / (p.hole.width * p.hole.height);
+}
+
+struct EdgeCase {
+    const char* name;
+    double (*edgeRow)(double x); // dark above, bright below
+    int tolerance;               // pixels
+};
+
+class FineFillEdges : public testing::TestWithParam<EdgeCase> {};
+
+// An edge between two lightly textured areas, with a hole across it: the fill carries the edge through, on its
+// line or its curve.
+TEST_P(FineFillEdges, ContinuesTheEdgeThroughTheHole)
+{
+    const EdgeCase edge = GetParam();
+    const Picture p{160, 120, {55, 35, 50, 50}};
+    FillWorkspace workspace;
+    const FineOutcome out = FillPicture(workspace, p, [&](int x, int y) {
+        return (y < edge.edgeRow(x) ? 60 : 190) + Grain(x, y, 13);
+    });
     ASSERT_EQ(out.result.outcome, FillOutcome::Filled);
-    for (int x = holeX; x < holeX + holeW; ++x) {
-        int firstBright = holeY + holeH;
-        for (int y = holeY; y < holeY + holeH; ++y) {
-            if (out.image[(static_cast<std::size_t>(y) * w + x) * 3] > 125) {
+    for (int x = p.hole.x; x < p.hole.x + p.hole.width; ++x) {
+        int firstBright = p.hole.y + p.hole.height;
+        for (int y = p.hole.y; y < p.hole.y + p.hole.height; ++y) {
+            if (out.image[(static_cast<std::size_t>(y) * p.width + x) * 3] > 125) {
                 firstBright = y;
                 break;
             }
         }
-        EXPECT_LE(std::abs(firstBright - static_cast<int>(std::ceil(edgeRow(x)))), 1) << "column " << x;
+        EXPECT_LE(std::abs(firstBright - static_cast<int>(std::ceil(edge.edgeRow(x)))), edge.tolerance) << "column " << x;
     }
+}
+
+// The arc's ends are joined by the right curve (the structure guide is within a pixel of it), but patches of the
+// arc's flatter and steeper parts shift it by up to four pixels inside the hole; a blob or a kink misses by more.
+INSTANTIATE_TEST_SUITE_P(Edges, FineFillEdges,
+                         testing::Values(EdgeCase{"straight", [](double x) { return 40.0 + x * 0.3; }, 1},
+                                         EdgeCase{"arc",
+                                                  [](double x) {
+                                                      // a circle of radius 200 about (-40, 220), across the hole
+                                                      return 220.0 - std::sqrt(200.0 * 200.0 - (x + 40) * (x + 40));
+                                                  },
+                                                  4}),
+                         [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
+// A horizon between a smooth sky above and grass below: the hole's rows above the horizon become sky and those
+// below grass, rather than a blob of one reaching into the other.
+TEST(FineFill, KeepsEachSideOfAHorizon)
+{
+    constexpr int horizon = 60;
+    const Picture p{200, 120, {60, 30, 80, 60}};
+    FillWorkspace workspace;
+    const FineOutcome out = FillPicture(workspace, p, [](int x, int y) {
+        return y < horizon ? 150 + y / 2 : 60 + Grain(x, y, 41);
+    });
+    ASSERT_EQ(out.result.outcome, FillOutcome::Filled);
+    int wrongSide = 0;
+    for (int y = p.hole.y; y < p.hole.y + p.hole.height; ++y) {
+        for (int x = p.hole.x; x < p.hole.x + p.hole.width; ++x) {
+            const bool sky = out.image[(static_cast<std::size_t>(y) * p.width + x) * 3] > 130;
+            wrongSide += sky != (y < horizon) ? 1 : 0;
+        }
+    }
+    EXPECT_LE(wrongSide, p.hole.width) << "pixels on the wrong side of the horizon";
+}
+
+// A fine grain all over: the fill keeps it, neither smeared nor rougher.
+TEST(FineFill, KeepsTheGrainOfATexture)
+{
+    const Picture p{160, 140, {50, 40, 60, 60}};
+    auto value = [](int x, int y) { return 120 + 3 * Grain(x, y, 17) + 20 * ((x / 3 + y / 5) % 2); };
+    FillWorkspace workspace;
+    const FineOutcome out = FillPicture(workspace, p, value);
+    ASSERT_EQ(out.result.outcome, FillOutcome::Filled);
+    std::vector<std::uint8_t> truth(out.image.size());
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            truth[(static_cast<std::size_t>(y) * p.width + x) * 3] = static_cast<std::uint8_t>(value(x, y));
+        }
+    }
+    const double ratio = HoleTexture(out.image, p) / HoleTexture(truth, p);
+    EXPECT_GE(ratio, 0.8);
+    EXPECT_LE(ratio, 1.2);
 }
 
 // The only usable source is the window's grain 60 levels brighter: the fill keeps the grain but takes the

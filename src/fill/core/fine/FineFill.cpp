@@ -6,6 +6,7 @@
 #include "fill/core/fine/ParallelChunks.h"
 #include "fill/core/fine/PatchSearch.h"
 #include "fill/core/fine/SeamBlend.h"
+#include "fill/core/fine/StructureGuide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,10 +40,10 @@ int Iterations(int level, int coarsest)
 }
 
 // The scales, finest first: coarse enough at the end that the hole is a few patches across.
-std::vector<FineLevel> BuildLevels(const FillBuffers& b, const std::atomic<bool>* stop)
+std::vector<FineLevel> BuildLevels(const FillBuffers& b, const std::vector<std::uint8_t>& guide, const std::atomic<bool>* stop)
 {
     std::vector<FineLevel> levels;
-    levels.push_back(FinestLevel(b.windowImage.data(), b.windowMask.data(), b.width, b.height, b.sourceImage.data(),
+    levels.push_back(FinestLevel(b.windowImage.data(), b.windowMask.data(), guide.data(), b.width, b.height, b.sourceImage.data(),
                                  b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, stop));
     const int radius = HoleRadius(levels[0]);
     auto scalesFor = [&](int patches) {
@@ -62,56 +63,6 @@ std::vector<FineLevel> BuildLevels(const FillBuffers& b, const std::atomic<bool>
     return levels;
 }
 
-// Fills the coarsest hole from its border inwards, each ring with the mean of its known neighbours.
-void OnionPeel(FineLevel& level)
-{
-    const int w = level.window.width;
-    const int h = level.window.height;
-    std::vector<std::uint8_t> known(level.hole.size());
-    for (std::size_t i = 0; i < known.size(); ++i) {
-        known[i] = level.hole[i] ? 0 : 1;
-    }
-    std::vector<std::size_t> ring;
-    for (;;) {
-        ring.clear();
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * w + x;
-                if (known[i]) {
-                    continue;
-                }
-                int sum[3] = {0, 0, 0};
-                int n = 0;
-                for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
-                    for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
-                        if (known[static_cast<std::size_t>(ny) * w + nx]) {
-                            const std::int16_t* p = level.window.At(nx, ny);
-                            for (int c = 0; c < 3; ++c) {
-                                sum[c] += p[c];
-                            }
-                            ++n;
-                        }
-                    }
-                }
-                if (n > 0) {
-                    std::int16_t* to = level.window.At(x, y);
-                    for (int c = 0; c < 3; ++c) {
-                        to[c] = static_cast<std::int16_t>((sum[c] + n / 2) / n);
-                    }
-                    ring.push_back(i);
-                }
-            }
-        }
-        if (ring.empty()) {
-            break; // done, or nothing known to start from: the hole keeps its colours
-        }
-        for (std::size_t i : ring) {
-            known[i] = 1;
-        }
-    }
-    UpdateGradients(level.window, 0, h);
-}
-
 // Fine hole pixels start from the coarse level's colours.
 void UpsampleColours(FineLevel& fine, const FineLevel& coarse)
 {
@@ -124,12 +75,26 @@ void UpsampleColours(FineLevel& fine, const FineLevel& coarse)
             const std::int16_t* from = coarse.window.At(std::min(x / 2, coarse.window.width - 1),
                                                         std::min(y / 2, coarse.window.height - 1));
             std::int16_t* to = fine.window.At(x, y);
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < kCarried; ++c) {
                 to[c] = from[c];
             }
         }
     }
     UpdateGradients(fine.window, 0, fine.window.height);
+}
+
+// The coarsest hole starts from the structure guide's colours.
+void GuideColours(FineLevel& level, const std::vector<std::uint8_t>& guide, int width, int height, int times)
+{
+    const FeatureImage scaled = ScaledDown(guide.data(), width, height, times);
+    for (int y = 0; y < level.window.height; ++y) {
+        for (int x = 0; x < level.window.width; ++x) {
+            if (level.hole[static_cast<std::size_t>(y) * level.window.width + x]) {
+                std::copy_n(scaled.At(x, y), kCarried, level.window.At(x, y));
+            }
+        }
+    }
+    UpdateGradients(level.window, 0, level.window.height);
 }
 
 class FineRun {
@@ -192,7 +157,7 @@ private:
     int m_reported = 0;
 };
 
-// The averaged colours of the hole pixels of rows [rowBegin, rowEnd).
+// The colours of the hole pixels of rows [rowBegin, rowEnd).
 void KeepColours(const FineLevel& level, std::vector<std::uint8_t>& colours, int rowBegin, int rowEnd)
 {
     const int w = level.window.width;
@@ -209,9 +174,9 @@ void KeepColours(const FineLevel& level, std::vector<std::uint8_t>& colours, int
     }
 }
 
-// Search and vote at one scale. The finest scale's last vote gives `colours`, and each hole pixel's best-matching
-// source pixel in `chosen`. Averaging that vote rather than taking the best pixel's colour gained 0.15 dB and
-// kept most of the texture (ratio 0.84 rather than 0.89 on the quality harness).
+// Search and vote at one scale. The finest scale's last vote is sharp: each hole pixel takes the pixel of its
+// best-matching patch, in `colours`, and its source position in `chosen`. Averaging it instead smeared grass and
+// foliage: texture ratio 0.73 rather than 0.79 on the quality harness, for 0.15 dB.
 bool Complete(FineRun& run, std::vector<FineLevel>& levels, std::vector<PatchField>& fields, int l,
               std::vector<std::int32_t>& chosen, std::vector<std::uint8_t>& colours)
 {
@@ -237,10 +202,11 @@ bool Complete(FineRun& run, std::vector<FineLevel>& levels, std::vector<PatchFie
         const bool last = l == 0 && it + 1 == iterations;
         const float spread = MatchSpread(level, field);
         const bool voted = run.Parallel(rows, 4, [&](std::int64_t b, std::int64_t e) {
-            VoteAverage(level, field, spread, int(b), int(e));
             if (last) {
-                KeepColours(level, colours, int(b), int(e));
                 VoteSharp(level, field, chosen, int(b), int(e));
+                KeepColours(level, colours, int(b), int(e));
+            } else {
+                VoteAverage(level, field, spread, int(b), int(e));
             }
         });
         if (!voted) {
@@ -260,7 +226,12 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
 {
     FineRun run(options, result.targetCount);
     result.outcome = FillOutcome::Stopped;
-    std::vector<FineLevel> levels = BuildLevels(b, options.stopRequested);
+    const std::vector<std::uint8_t> guide
+        = StructureGuide(b.windowImage.data(), b.windowMask.data(), b.width, b.height, options.stopRequested);
+    if (guide.empty()) {
+        return;
+    }
+    std::vector<FineLevel> levels = BuildLevels(b, guide, options.stopRequested);
     if (options.stopRequested != nullptr && options.stopRequested->load()) {
         return; // the scales may be unfinished
     }
@@ -282,7 +253,7 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
         const std::int64_t patches = static_cast<std::int64_t>(field.match.size());
         const std::uint64_t key = run.Key(l, 0, 0);
         if (l == coarsest) {
-            OnionPeel(level);
+            GuideColours(level, guide, b.width, b.height, coarsest);
             run.Parallel(patches, kChunk, [&](std::int64_t i, std::int64_t e) { RandomMatches(level, field, key, i, e); });
         } else {
             UpsampleColours(level, levels[l + 1]);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <vector>
 
 namespace voska::fill::fine {
 namespace {
@@ -82,7 +84,89 @@ void ListCentres(FineLevel& level, const std::atomic<bool>* stop)
     }
 }
 
-void FromBytes(FeatureImage& image, const std::uint8_t* bytes, int width, int height, const std::atomic<bool>* stop)
+// Texture and guide take the mean over a square around each pixel; these squares are 9 x 9 and 7 x 7.
+constexpr int kTextureRadius = 4;
+constexpr int kGuideRadius = 3;
+// Texture weighs one and a half times a gradient: on the quality harness the texture ratio rose from 0.79 to 0.85,
+// for 0.25 dB; a weight of two lost 0.2 dB more.
+constexpr int kTextureWeight = 3;
+
+// Calls store(i, sum, count) with the sum and the number of valid pixels of the (2 radius + 1)-square around each
+// pixel i, of the values value(i) of valid pixels. Running sums along rows, then along columns.
+template <typename Value, typename Store>
+void SquareSums(int w, int h, int radius, const std::uint8_t* valid, const Value& value, const Store& store,
+                const std::atomic<bool>* stop)
+{
+    std::vector<std::int32_t> sums(static_cast<std::size_t>(w) * h);
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(w) * h);
+    const int side = 2 * radius + 1;
+    for (int y = 0; y < h && !Stopped(stop); ++y) {
+        std::int32_t sum = 0;
+        std::int32_t count = 0;
+        const std::size_t row = static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w + radius; ++x) {
+            if (x < w && valid[row + x]) {
+                sum += value(row + x);
+                ++count;
+            }
+            if (x >= side && valid[row + x - side]) {
+                sum -= value(row + x - side);
+                --count;
+            }
+            if (x >= radius) {
+                sums[row + x - radius] = sum;
+                counts[row + x - radius] = count;
+            }
+        }
+    }
+    for (int x = 0; x < w && !Stopped(stop); ++x) {
+        std::int32_t sum = 0;
+        std::int32_t count = 0;
+        for (int y = 0; y < h + radius; ++y) {
+            if (y < h) {
+                sum += sums[static_cast<std::size_t>(y) * w + x];
+                count += counts[static_cast<std::size_t>(y) * w + x];
+            }
+            if (y >= side) {
+                sum -= sums[static_cast<std::size_t>(y - side) * w + x];
+                count -= counts[static_cast<std::size_t>(y - side) * w + x];
+            }
+            if (y >= radius) {
+                store(static_cast<std::size_t>(y - radius) * w + x, sum, count);
+            }
+        }
+    }
+}
+
+// The texture features of valid pixels; invalid ones get none.
+void AddTexture(FeatureImage& image, const std::uint8_t* valid, const std::atomic<bool>* stop)
+{
+    for (int f = 0; f < 2; ++f) {
+        SquareSums(
+            image.width, image.height, kTextureRadius, valid,
+            [&](std::size_t i) { return std::abs(image.features[i * kFeatures + kGradient + f]); },
+            [&](std::size_t i, std::int32_t sum, std::int32_t count) {
+                image.features[i * kFeatures + kTexture + f]
+                    = static_cast<std::int16_t>(valid[i] && count > 0 ? kTextureWeight * sum / count : 0);
+            },
+            stop);
+    }
+}
+
+// The guide feature: the mean luminance of the valid pixels of `rgb` around each pixel.
+void SetGuide(FeatureImage& image, const std::uint8_t* rgb, const std::uint8_t* valid, const std::atomic<bool>* stop)
+{
+    SquareSums(
+        image.width, image.height, kGuideRadius, valid,
+        [&](std::size_t i) { return (77 * rgb[i * 3] + 150 * rgb[i * 3 + 1] + 29 * rgb[i * 3 + 2]) >> 8; },
+        [&](std::size_t i, std::int32_t sum, std::int32_t count) {
+            image.features[i * kFeatures + kGuide] = static_cast<std::int16_t>(count > 0 ? sum / count : 0);
+        },
+        stop);
+}
+
+void FromBytes(FeatureImage& image, const std::uint8_t* bytes, const std::uint8_t* valid, int width, int height,
+               const std::atomic<bool>* stop)
 {
     image.width = width;
     image.height = height;
@@ -96,6 +180,7 @@ void FromBytes(FeatureImage& image, const std::uint8_t* bytes, int width, int he
         }
     }
     UpdateGradients(image, 0, height, stop);
+    AddTexture(image, valid, stop);
 }
 
 // Averages the fine pixels of each coarse pixel for which `counts` says yes; all of them when none does.
@@ -107,15 +192,17 @@ void Halve(const FeatureImage& fine, FeatureImage& coarse, Counts counts, const 
     coarse.features.Resize(static_cast<std::size_t>(coarse.width) * coarse.height * kFeatures);
     for (int y = 0; y < coarse.height && !Stopped(stop); ++y) {
         for (int x = 0; x < coarse.width; ++x) {
-            int sum[3] = {0, 0, 0};
-            int sumAll[3] = {0, 0, 0};
+            int sum[kCarried] = {};
+            int sumAll[kCarried] = {};
+            int guide = 0;
             int n = 0;
             int nAll = 0;
             for (int fy = 2 * y; fy < std::min(2 * y + 2, fine.height); ++fy) {
                 for (int fx = 2 * x; fx < std::min(2 * x + 2, fine.width); ++fx) {
                     const std::int16_t* p = fine.At(fx, fy);
                     const bool counted = counts(fx, fy);
-                    for (int c = 0; c < 3; ++c) {
+                    guide += p[kGuide];
+                    for (int c = 0; c < kCarried; ++c) {
                         sumAll[c] += p[c];
                         sum[c] += counted ? p[c] : 0;
                     }
@@ -124,7 +211,8 @@ void Halve(const FeatureImage& fine, FeatureImage& coarse, Counts counts, const 
                 }
             }
             std::int16_t* to = coarse.At(x, y);
-            for (int c = 0; c < 3; ++c) {
+            to[kGuide] = static_cast<std::int16_t>((guide + nAll / 2) / nAll);
+            for (int c = 0; c < kCarried; ++c) {
                 to[c] = static_cast<std::int16_t>(n > 0 ? (sum[c] + n / 2) / n : (sumAll[c] + nAll / 2) / nAll);
             }
         }
@@ -143,27 +231,32 @@ void UpdateGradients(FeatureImage& image, int rowBegin, int rowEnd, const std::a
             const int across = Luminance(image.At(std::min(x + 1, w - 1), y)) - Luminance(image.At(std::max(x - 1, 0), y));
             const int down = Luminance(image.At(x, std::min(y + 1, h - 1))) - Luminance(image.At(x, std::max(y - 1, 0)));
             std::int16_t* p = image.At(x, y);
-            p[3] = static_cast<std::int16_t>(across * kGradientWeight / 2);
-            p[4] = static_cast<std::int16_t>(down * kGradientWeight / 2);
+            p[kGradient] = static_cast<std::int16_t>(across * kGradientWeight / 2);
+            p[kGradient + 1] = static_cast<std::int16_t>(down * kGradientWeight / 2);
         }
     }
 }
 
-FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windowMask, int width, int height,
+FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windowMask, const std::uint8_t* guide, int width, int height,
                       const std::uint8_t* sourceImage, const std::uint8_t* usable, int sourceWidth, int sourceHeight,
                       const std::atomic<bool>* stop)
 {
     FineLevel level;
-    FromBytes(level.window, windowImage, width, height, stop);
     level.hole.resize(static_cast<std::size_t>(width) * height);
+    std::vector<std::uint8_t> known(level.hole.size());
     for (std::size_t i = 0; i < level.hole.size(); ++i) {
         level.hole[i] = windowMask[i] != 0 ? 1 : 0;
+        known[i] = 1 - level.hole[i];
     }
-    FromBytes(level.source, sourceImage, sourceWidth, sourceHeight, stop);
+    FromBytes(level.window, windowImage, known.data(), width, height, stop);
     level.usable.Resize(static_cast<std::size_t>(sourceWidth) * sourceHeight);
     for (std::size_t i = 0; i < level.usable.size(); ++i) {
         level.usable[i] = usable[i] != 0 ? 1 : 0;
     }
+    FromBytes(level.source, sourceImage, level.usable.data(), sourceWidth, sourceHeight, stop);
+    const std::vector<std::uint8_t> all(known.size(), 1);
+    SetGuide(level.window, guide, all.data(), stop);
+    SetGuide(level.source, sourceImage, level.usable.data(), stop);
     ListCentres(level, stop);
     return level;
 }
@@ -200,6 +293,20 @@ FineLevel CoarserLevel(const FineLevel& fine, const std::atomic<bool>* stop)
     }
     ListCentres(coarse, stop);
     return coarse;
+}
+
+FeatureImage ScaledDown(const std::uint8_t* rgb, int width, int height, int times)
+{
+    FeatureImage image;
+    const std::vector<std::uint8_t> all(static_cast<std::size_t>(width) * height, 1);
+    FromBytes(image, rgb, all.data(), width, height, nullptr);
+    SetGuide(image, rgb, all.data(), nullptr);
+    for (int i = 0; i < times; ++i) {
+        FeatureImage half;
+        Halve(image, half, [](int, int) { return true; }, nullptr);
+        image = std::move(half);
+    }
+    return image;
 }
 
 int HoleRadius(const FineLevel& level)

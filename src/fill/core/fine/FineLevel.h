@@ -10,8 +10,15 @@
 namespace voska::fill::fine {
 
 constexpr int kPatchRadius = 3; // 7 x 7 patches
-// Per pixel: three colour channels (0..255) and the luminance gradient across and down, weighted.
-constexpr int kFeatures = 5;
+// Per pixel, in this order: three colour channels (0..255); the texture across and down, the mean size of the
+// luminance gradient around the pixel, which a vote's average does not wipe out; the luminance gradient across
+// and down; and the guide, the mean luminance around the pixel, which in the hole is the structure guide's. A
+// vote carries the colours and the texture; the gradients are recomputed from the colours, and the guide stays.
+constexpr int kTexture = 3;
+constexpr int kCarried = 5;
+constexpr int kGradient = 5;
+constexpr int kGuide = 7;
+constexpr int kFeatures = 8;
 
 struct FeatureImage {
     int width = 0;
@@ -39,7 +46,7 @@ struct FineLevel {
 
 // The finest level from the packed inputs: 3 bytes a pixel, a hole flag (non-zero) and a usable flag (non-zero).
 // A source area of many megapixels takes a while: once `stop` is set, the level is left unfinished.
-FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windowMask, int width, int height,
+FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windowMask, const std::uint8_t* guide, int width, int height,
                       const std::uint8_t* sourceImage, const std::uint8_t* usable, int sourceWidth, int sourceHeight,
                       const std::atomic<bool>* stop);
 
@@ -49,6 +56,9 @@ FineLevel CoarserLevel(const FineLevel& fine, const std::atomic<bool>* stop);
 
 // Recomputes the gradient features of rows [rowBegin, rowEnd) from the colours.
 void UpdateGradients(FeatureImage& image, int rowBegin, int rowEnd, const std::atomic<bool>* stop = nullptr);
+
+// A packed picture (3 bytes a pixel) as a feature image halved `times` times.
+FeatureImage ScaledDown(const std::uint8_t* rgb, int width, int height, int times);
 
 // The largest distance (in steps of eight neighbours) from a hole pixel to the nearest pixel outside the hole.
 int HoleRadius(const FineLevel& level);

@@ -244,7 +244,7 @@ void VoteAverage(FineLevel& level, const PatchField& field, float spread, int ro
             if (!level.hole[Index(x, y, w)]) {
                 continue;
             }
-            float sum[3] = {0, 0, 0};
+            float sum[kCarried] = {};
             float weights = 0;
             for (int py = std::max(0, y - kPatchRadius); py <= std::min(h - 1, y + kPatchRadius); ++py) {
                 for (int px = std::max(0, x - kPatchRadius); px <= std::min(w - 1, x + kPatchRadius); ++px) {
@@ -258,7 +258,7 @@ void VoteAverage(FineLevel& level, const PatchField& field, float spread, int ro
                     const float perPixel = float(field.distance[t]) / float(PatchPixels(level, px, py));
                     const float weight = std::exp(-perPixel / (2.0f * spread));
                     const std::int16_t* s = level.source.At(sx, sy);
-                    for (int ch = 0; ch < 3; ++ch) {
+                    for (int ch = 0; ch < kCarried; ++ch) {
                         sum[ch] += weight * float(s[ch]);
                     }
                     weights += weight;
@@ -266,7 +266,7 @@ void VoteAverage(FineLevel& level, const PatchField& field, float spread, int ro
             }
             if (weights > 0) {
                 std::int16_t* to = level.window.At(x, y);
-                for (int ch = 0; ch < 3; ++ch) {
+                for (int ch = 0; ch < kCarried; ++ch) {
                     to[ch] = static_cast<std::int16_t>(std::lround(sum[ch] / weights));
                 }
             }
@@ -306,7 +306,7 @@ void VoteSharp(FineLevel& level, const PatchField& field, std::vector<std::int32
             chosen[Index(x, y, w)] = bestSource;
             std::int16_t* to = level.window.At(x, y);
             const std::int16_t* s = level.source.features.data() + static_cast<std::size_t>(bestSource) * kFeatures;
-            for (int ch = 0; ch < 3; ++ch) {
+            for (int ch = 0; ch < kCarried; ++ch) {
                 to[ch] = s[ch];
             }
         }
