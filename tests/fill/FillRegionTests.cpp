@@ -191,19 +191,22 @@ TEST(FillJob, HelperThreadTheSystemRefusesGivesTheSameFill)
 {
     if (test::kThreadSanitizer)
         GTEST_SKIP() << "no threads in forked children under ThreadSanitizer";
-    FillDoc expected(Textured(200, 120, QImage::Format_RGB32));
-    expected.SelectRectangle(60, 30, 130, 90);
-    ASSERT_EQ(expected.Fill().outcome, FillJobOutcome::Filled);
-    GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
-        {
-            FillDoc d(Textured(200, 120, QImage::Format_RGB32));
-            d.SelectRectangle(60, 30, 130, 90);
-            test::RefuseNewThreads();
-            const bool same = d.Fill().outcome == FillJobOutcome::Filled && d.Result() == expected.Result();
-            std::_Exit(same ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const fill::FillMethod method : {fill::FillMethod::Standard, fill::FillMethod::Fine}) {
+        FillDoc expected(Textured(200, 120, QImage::Format_RGB32));
+        expected.SelectRectangle(60, 30, 130, 90);
+        ASSERT_EQ(expected.Fill(-1, method).outcome, FillJobOutcome::Filled);
+        GTEST_FLAG_SET(death_test_style, "fast");
+        EXPECT_EXIT(
+            {
+                FillDoc d(Textured(200, 120, QImage::Format_RGB32));
+                d.SelectRectangle(60, 30, 130, 90);
+                test::RefuseNewThreads();
+                const bool same = d.Fill(-1, method).outcome == FillJobOutcome::Filled && d.Result() == expected.Result();
+                std::_Exit(same ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << (method == fill::FillMethod::Fine ? "fine" : "standard");
+    }
 }
 
 TEST(FillJob, MissingImageStillPostsDone)

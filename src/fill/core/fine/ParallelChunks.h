@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,7 +33,11 @@ bool ForChunks(std::int64_t count, int threads, std::int64_t chunk, const Work& 
     };
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads && chunk < count; ++t) {
-        helpers.emplace_back(run);
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break; // a thread the system refuses: this one takes its chunks, with the same result
+        }
     }
     run();
     for (std::thread& helper : helpers) {
