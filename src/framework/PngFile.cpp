@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <system_error>
 #include <libdeflate.h>
 #include <memory>
 #include <new>
@@ -411,12 +412,17 @@ ZlibStream CompressImage(const QImage& image, const PngLayout& layout)
     if (!filtered || !compressor)
         return {};
     // Small pictures gain nothing from a second thread.
-    const int middle = filteredSize >= (4 << 20) && image.height() >= 2 ? image.height() / 2 : image.height();
+    int middle = filteredSize >= (4 << 20) && image.height() >= 2 ? image.height() / 2 : image.height();
     std::future<void> helper;
-    if (middle < image.height())
-        helper = std::async(std::launch::async, [&] {
-            FilterRows(image, layout, middle, image.height(), filtered.get() + size_t(layout.rowBytes + 1) * size_t(middle));
-        });
+    if (middle < image.height()) {
+        try {
+            helper = std::async(std::launch::async, [&] {
+                FilterRows(image, layout, middle, image.height(), filtered.get() + size_t(layout.rowBytes + 1) * size_t(middle));
+            });
+        } catch (const std::system_error&) {
+            middle = image.height(); // no thread to be had: this one filters every row, to the same bytes
+        }
+    }
     FilterRows(image, layout, 0, middle, filtered.get());
     if (helper.valid())
         helper.get();

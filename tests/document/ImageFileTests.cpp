@@ -2,6 +2,7 @@
 #include "document/VoskaDoc.h"
 #include "framework/ImageCodecs.h"
 #include "RecordingUi.h"
+#include "RefuseThreads.h"
 #include "TestImages.h"
 
 #include <QBuffer>
@@ -308,6 +309,28 @@ TEST_F(ImageFiles, PngLargeEnoughForTwoFilterThreadsReadsBackUnchanged)
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(EncodeImage(photo, ImageFormatId::Png, -1, {}, buffer));
     EXPECT_EQ(QImage::fromData(png, "png").convertToFormat(QImage::Format_RGB32), photo);
+}
+
+TEST_F(ImageFiles, PngSavedWhenNoThreadCanStartHasTheSameBytes)
+{
+    if (test::kThreadSanitizer)
+        GTEST_SKIP() << "no threads in forked children under ThreadSanitizer";
+    const QImage photo = test::CoordinateImage(1401, 1001);
+    auto encode = [&] {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        return EncodeImage(photo, ImageFormatId::Png, -1, {}, buffer) ? png : QByteArray();
+    };
+    const QByteArray expected = encode();
+    ASSERT_FALSE(expected.isEmpty());
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            test::RefuseNewThreads();
+            std::_Exit(encode() == expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ImageFiles, PngOpensUprightInEveryOrientationAsQtTurnsAJpeg)
