@@ -52,7 +52,7 @@ PHOTOS = {
     "gravel": f"{SKIMAGE}/gravel.png",
     "motorcycle": f"{SKIMAGE}/motorcycle_left.png",
 }
-ALLOWED_PACKAGES = {"ukui-wallpapers", "jigzo-data", "opencv-doc", "python3-skimage"}
+ALLOWED_PACKAGES = {"jigzo-data", "opencv-doc", "python3-skimage"}
 # Kept for an independent check of the fill: never read here, whatever the list above says.
 EXCLUDED_PACKAGES = {"plasma-workspace-wallpapers", "mate-backgrounds"}
 EXCLUDED_FILES = {f"{SKIMAGE}/brick.png", f"{SKIMAGE}/rocket.jpg"}
