@@ -207,6 +207,30 @@ INSTANTIATE_TEST_SUITE_P(Edges, FineFillEdges,
                                                   4}),
                          [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
+// A thin dark stem, three pixels wide, through a hole over lightly textured ground: it goes on through the hole
+// rather than stopping at its border.
+TEST(FineFill, CarriesAThinLineThroughTheHole)
+{
+    auto stemRow = [](double x) { return 30.0 + x * 0.4; };
+    const Picture p{160, 120, {55, 35, 50, 50}};
+    FillWorkspace workspace;
+    const FineOutcome out = FillPicture(workspace, p, [&](int x, int y) {
+        return (std::abs(y - stemRow(x)) <= 1.5 ? 40 : 170) + Grain(x, y, 13);
+    });
+    ASSERT_EQ(out.result.outcome, FillOutcome::Filled);
+    for (int x = p.hole.x; x < p.hole.x + p.hole.width; ++x) {
+        int darkest = p.hole.y;
+        for (int y = p.hole.y; y < p.hole.y + p.hole.height; ++y) {
+            if (out.image[(static_cast<std::size_t>(y) * p.width + x) * 3]
+                < out.image[(static_cast<std::size_t>(darkest) * p.width + x) * 3]) {
+                darkest = y;
+            }
+        }
+        EXPECT_LT(out.image[(static_cast<std::size_t>(darkest) * p.width + x) * 3], 105) << "column " << x;
+        EXPECT_LE(std::abs(darkest - stemRow(x)), 2.5) << "column " << x; // within a pixel of the stem
+    }
+}
+
 // A horizon between a smooth sky above and grass below: the hole's rows above the horizon become sky and those
 // below grass, rather than a blob of one reaching into the other.
 TEST(FineFill, KeepsEachSideOfAHorizon)

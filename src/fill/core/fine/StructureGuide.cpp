@@ -37,7 +37,11 @@ struct Crossing {
     Vec tangent; // along the edge, into the hole
     std::array<double, 3> left{};  // colour on the left of the tangent
     std::array<double, 3> right{};
-    double strength = 0; // the gradient's size at the crossing
+    double strength = 0; // an edge's gradient at the crossing; a line's colour distance from its sides
+    // A thin line (a stem, a wire, a vein) has its own colour along it, unlike either side.
+    bool line = false;
+    std::array<double, 3> centre{};
+    double halfWidth = 0;
 };
 
 class Window {
@@ -154,10 +158,46 @@ double ColourDistance(const std::array<double, 3>& a, const std::array<double, 3
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
+// Whether a thin line crosses at the back point: its colour there stands out from both sides. Sets the crossing's
+// line colour, width and strength.
+bool SeeLine(const Window& w, double backX, double backY, const Vec& left, Crossing& crossing)
+{
+    if (!SideColour(w, backX, backY, crossing.centre)) {
+        return false;
+    }
+    // On an edge the back point has a colour between the sides'; a line's stands out from both.
+    const double standsOut = std::min(ColourDistance(crossing.centre, crossing.left), ColourDistance(crossing.centre, crossing.right));
+    if (standsOut < kMinContrast || standsOut < 0.75 * ColourDistance(crossing.left, crossing.right)) {
+        return false;
+    }
+    // Its width: the known pixels across it that are nearer its colour than the sides'.
+    int width = 1;
+    for (const int direction : {-1, 1}) {
+        for (int k = 1; k < kSideDistance; ++k) {
+            const int px = static_cast<int>(std::lround(backX + direction * k * left.x));
+            const int py = static_cast<int>(std::lround(backY + direction * k * left.y));
+            if (!w.Known(px, py)) {
+                break;
+            }
+            const std::uint8_t* p = w.image + w.Index(px, py) * 3;
+            const std::array<double, 3> here{double(p[0]), double(p[1]), double(p[2])};
+            if (ColourDistance(here, crossing.centre) >= std::min(ColourDistance(here, crossing.left), ColourDistance(here, crossing.right))) {
+                break;
+            }
+            ++width;
+        }
+    }
+    crossing.line = true;
+    crossing.halfWidth = 0.5 * width;
+    crossing.strength = standsOut;
+    return true;
+}
+
 std::vector<Crossing> FindCrossings(const Window& w)
 {
     const std::vector<float> lum = SmoothLuminance(w);
     std::vector<float> strength(static_cast<std::size_t>(w.width) * w.height, 0.0f);
+    std::vector<float> lineStrength(strength.size(), 0.0f);
     std::vector<Crossing> found;
     for (int y = 0; y < w.height; ++y) {
         for (int x = 0; x < w.width; ++x) {
@@ -216,11 +256,13 @@ std::vector<Crossing> FindCrossings(const Window& w)
             const double backX = x - kSideDistance * tangent.x;
             const double backY = y - kSideDistance * tangent.y;
             if (!SideColour(w, backX + kSideDistance * left.x, backY + kSideDistance * left.y, crossing.left)
-                || !SideColour(w, backX - kSideDistance * left.x, backY - kSideDistance * left.y, crossing.right)
-                || ColourDistance(crossing.left, crossing.right) < kMinContrast) {
+                || !SideColour(w, backX - kSideDistance * left.x, backY - kSideDistance * left.y, crossing.right)) {
                 continue;
             }
-            strength[w.Index(x, y)] = static_cast<float>(crossing.strength);
+            if (!SeeLine(w, backX, backY, left, crossing) && ColourDistance(crossing.left, crossing.right) < kMinContrast) {
+                continue;
+            }
+            (crossing.line ? lineStrength : strength)[w.Index(x, y)] = static_cast<float>(crossing.strength);
             found.push_back(crossing);
         }
     }
@@ -233,7 +275,7 @@ std::vector<Crossing> FindCrossings(const Window& w)
                 if (!w.Inside(c.x + dx, c.y + dy) || (dx == 0 && dy == 0)) {
                     continue;
                 }
-                const float other = strength[w.Index(c.x + dx, c.y + dy)];
+                const float other = (c.line ? lineStrength : strength)[w.Index(c.x + dx, c.y + dy)];
                 const bool earlier = dy < 0 || (dy == 0 && dx < 0);
                 peak = other < c.strength || (other == static_cast<float>(c.strength) && !earlier);
             }
@@ -275,8 +317,14 @@ std::vector<Pair> PairCrossings(const std::vector<Crossing>& crossings)
             if (alignA < kMinAlignment || alignB < kMinAlignment) {
                 continue;
             }
-            const double mismatch = 0.5 * (ColourDistance(p.left, q.right) + ColourDistance(p.right, q.left));
-            const double contrast = std::min(ColourDistance(p.left, p.right), ColourDistance(q.left, q.right));
+            if (p.line != q.line) {
+                continue;
+            }
+            // A line has one colour along it and the same on both sides; an edge's left is the other's right.
+            const double sides = 0.5 * (ColourDistance(p.left, q.right) + ColourDistance(p.right, q.left));
+            const double mismatch = p.line ? 0.5 * (ColourDistance(p.centre, q.centre) + sides) : sides;
+            const double contrast = p.line ? std::min(p.strength, q.strength)
+                                           : std::min(ColourDistance(p.left, p.right), ColourDistance(q.left, q.right));
             if (mismatch > 0.5 * contrast) {
                 continue;
             }
@@ -295,9 +343,11 @@ std::vector<Pair> PairCrossings(const std::vector<Crossing>& crossings)
     return pairs;
 }
 
-// Marks the hole pixels under the cubic that leaves `p` along its direction and reaches `q` along the reverse
-// of q's.
-void DrawCurve(const Window& w, const Crossing& p, const Crossing& q, std::vector<std::uint8_t>& wall)
+// Follows the cubic that leaves `p` along its direction and reaches `q` along the reverse of q's. An edge's
+// curve marks the hole pixels under it in `wall`; a line's paints those within its half width in its colour,
+// which changes from one end's to the other's, and marks them in `painted`.
+void DrawCurve(const Window& w, const Crossing& p, const Crossing& q, std::vector<std::uint8_t>& wall,
+               std::vector<std::uint8_t>& painted, std::vector<float>& colours)
 {
     const double length = std::hypot(q.x - p.x, q.y - p.y);
     const int steps = static_cast<int>(std::ceil(length * 4));
@@ -309,10 +359,26 @@ void DrawCurve(const Window& w, const Crossing& p, const Crossing& q, std::vecto
         const double h11 = s * s * s - s * s;
         const double x = h00 * p.x + h10 * length * p.tangent.x + h01 * q.x - h11 * length * q.tangent.x;
         const double y = h00 * p.y + h10 * length * p.tangent.y + h01 * q.y - h11 * length * q.tangent.y;
-        const int px = static_cast<int>(std::lround(x));
-        const int py = static_cast<int>(std::lround(y));
-        if (w.InHole(px, py)) {
-            wall[w.Index(px, py)] = 1;
+        if (!p.line) {
+            const int px = static_cast<int>(std::lround(x));
+            const int py = static_cast<int>(std::lround(y));
+            if (w.InHole(px, py)) {
+                wall[w.Index(px, py)] = 1;
+            }
+            continue;
+        }
+        const double radius = (1 - s) * p.halfWidth + s * q.halfWidth;
+        const int reach = static_cast<int>(std::ceil(radius));
+        for (int py = static_cast<int>(std::floor(y)) - reach; py <= static_cast<int>(std::ceil(y)) + reach; ++py) {
+            for (int px = static_cast<int>(std::floor(x)) - reach; px <= static_cast<int>(std::ceil(x)) + reach; ++px) {
+                if (!w.InHole(px, py) || std::hypot(px - x, py - y) > radius) {
+                    continue;
+                }
+                painted[w.Index(px, py)] = 1;
+                for (int c = 0; c < 3; ++c) {
+                    colours[w.Index(px, py) * 3 + c] = static_cast<float>((1 - s) * p.centre[c] + s * q.centre[c]);
+                }
+            }
         }
     }
 }
@@ -387,21 +453,25 @@ std::vector<std::uint8_t> StructureGuide(const std::uint8_t* image, const std::u
 {
     const Window w(image, hole, width, height);
     const std::size_t n = static_cast<std::size_t>(width) * height;
+    std::vector<float> colours(n * 3);
+    for (std::size_t i = 0; i < n * 3; ++i) {
+        colours[i] = image[i];
+    }
     const std::vector<Crossing> crossings = FindCrossings(w);
     std::vector<std::uint8_t> wall(n, 0);
+    std::vector<std::uint8_t> painted(n, 0);
     for (const Pair& pair : PairCrossings(crossings)) {
-        DrawCurve(w, crossings[pair.a], crossings[pair.b], wall);
+        DrawCurve(w, crossings[pair.a], crossings[pair.b], wall, painted, colours);
     }
-    std::vector<float> colours(n * 3);
     std::vector<std::uint8_t> filled(n);
+    std::vector<std::uint8_t> blocked(n);
     for (std::size_t i = 0; i < n; ++i) {
-        filled[i] = hole[i] ? 0 : 1;
-        for (int c = 0; c < 3; ++c) {
-            colours[i * 3 + c] = image[i * 3 + c];
-        }
+        filled[i] = hole[i] && !painted[i] ? 0 : 1;
+        blocked[i] = wall[i] | painted[i];
     }
-    // The parts between the curves from their own borders; then the curves and whatever no border reached.
-    PeelInwards(w, colours, filled, wall, stop);
+    // The parts between the curves and lines from their own borders; then the curves and whatever no border
+    // reached.
+    PeelInwards(w, colours, filled, blocked, stop);
     PeelInwards(w, colours, filled, std::vector<std::uint8_t>(n, 0), stop);
     if (Stopped(stop)) {
         return {};
