@@ -162,12 +162,16 @@ double ColourDistance(const std::array<double, 3>& a, const std::array<double, 3
 // line colour, width and strength.
 bool SeeLine(const Window& w, double backX, double backY, const Vec& left, Crossing& crossing)
 {
-    if (!SideColour(w, backX, backY, crossing.centre)) {
+    std::array<double, 3> farther;
+    if (!SideColour(w, backX, backY, crossing.centre)
+        || !SideColour(w, backX - kSideDistance * crossing.tangent.x, backY - kSideDistance * crossing.tangent.y, farther)) {
         return false;
     }
-    // On an edge the back point has a colour between the sides'; a line's stands out from both.
+    // On an edge the back point has a colour between the sides'; a line's stands out from both, and keeps its
+    // colour farther back, where a spot of texture would not.
     const double standsOut = std::min(ColourDistance(crossing.centre, crossing.left), ColourDistance(crossing.centre, crossing.right));
-    if (standsOut < kMinContrast || standsOut < 0.75 * ColourDistance(crossing.left, crossing.right)) {
+    if (standsOut < kMinContrast || standsOut < 0.75 * ColourDistance(crossing.left, crossing.right)
+        || ColourDistance(farther, crossing.centre) > 0.5 * standsOut) {
         return false;
     }
     // Its width: the known pixels across it that are nearer its colour than the sides'.
