@@ -92,47 +92,54 @@ constexpr int kGuideRadius = 3;
 constexpr int kTextureWeight = 3;
 
 // Calls store(i, sum, count) with the sum and the number of valid pixels of the (2 radius + 1)-square around each
-// pixel i, of the values value(i) of valid pixels. Running sums along rows, then along columns.
+// pixel i, of the values value(i) of valid pixels, row by row. Running sums along each row, kept for the last
+// square's rows, and running sums of those down each column: the memory is read in order.
 template <typename Value, typename Store>
 void SquareSums(int w, int h, int radius, const std::uint8_t* valid, const Value& value, const Store& store,
                 const std::atomic<bool>* stop)
 {
-    std::vector<std::int32_t> sums(static_cast<std::size_t>(w) * h);
-    std::vector<std::int32_t> counts(static_cast<std::size_t>(w) * h);
     const int side = 2 * radius + 1;
-    for (int y = 0; y < h && !Stopped(stop); ++y) {
-        std::int32_t sum = 0;
-        std::int32_t count = 0;
-        const std::size_t row = static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w + radius; ++x) {
-            if (x < w && valid[row + x]) {
-                sum += value(row + x);
-                ++count;
-            }
-            if (x >= side && valid[row + x - side]) {
-                sum -= value(row + x - side);
-                --count;
-            }
-            if (x >= radius) {
-                sums[row + x - radius] = sum;
-                counts[row + x - radius] = count;
+    std::vector<std::int32_t> rowSums(static_cast<std::size_t>(side) * w);
+    std::vector<std::int32_t> rowCounts(static_cast<std::size_t>(side) * w);
+    std::vector<std::int32_t> sums(static_cast<std::size_t>(w), 0);
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(w), 0);
+    for (int y = 0; y < h + radius && !Stopped(stop); ++y) {
+        // The slot of row y - side, which leaves the square now, takes row y.
+        std::int32_t* slotSums = &rowSums[static_cast<std::size_t>(y % side) * w];
+        std::int32_t* slotCounts = &rowCounts[static_cast<std::size_t>(y % side) * w];
+        if (y >= side) {
+            for (int x = 0; x < w; ++x) {
+                sums[x] -= slotSums[x];
+                counts[x] -= slotCounts[x];
             }
         }
-    }
-    for (int x = 0; x < w && !Stopped(stop); ++x) {
-        std::int32_t sum = 0;
-        std::int32_t count = 0;
-        for (int y = 0; y < h + radius; ++y) {
-            if (y < h) {
-                sum += sums[static_cast<std::size_t>(y) * w + x];
-                count += counts[static_cast<std::size_t>(y) * w + x];
+        if (y < h) {
+            const std::size_t row = static_cast<std::size_t>(y) * w;
+            std::int32_t sum = 0;
+            std::int32_t count = 0;
+            for (int x = 0; x < w + radius; ++x) {
+                if (x < w && valid[row + x]) {
+                    sum += value(row + x);
+                    ++count;
+                }
+                if (x >= side && valid[row + x - side]) {
+                    sum -= value(row + x - side);
+                    --count;
+                }
+                if (x >= radius) {
+                    slotSums[x - radius] = sum;
+                    slotCounts[x - radius] = count;
+                }
             }
-            if (y >= side) {
-                sum -= sums[static_cast<std::size_t>(y - side) * w + x];
-                count -= counts[static_cast<std::size_t>(y - side) * w + x];
+            for (int x = 0; x < w; ++x) {
+                sums[x] += slotSums[x];
+                counts[x] += slotCounts[x];
             }
-            if (y >= radius) {
-                store(static_cast<std::size_t>(y - radius) * w + x, sum, count);
+        }
+        if (y >= radius) {
+            const std::size_t row = static_cast<std::size_t>(y - radius) * w;
+            for (int x = 0; x < w; ++x) {
+                store(row + x, sums[x], counts[x]);
             }
         }
     }
