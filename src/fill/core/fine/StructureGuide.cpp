@@ -280,8 +280,9 @@ std::vector<Crossing> FindCrossings(const Window& w)
                     continue;
                 }
                 const float other = (c.line ? lineStrength : strength)[w.Index(c.x + dx, c.y + dy)];
+                const float own = static_cast<float>(c.strength);
                 const bool earlier = dy < 0 || (dy == 0 && dx < 0);
-                peak = other < c.strength || (other == static_cast<float>(c.strength) && !earlier);
+                peak = other < own || (other == own && !earlier);
             }
         }
         if (peak) {
