@@ -40,11 +40,12 @@ int Iterations(int level, int coarsest)
 }
 
 // The scales, finest first: coarse enough at the end that the hole is a few patches across.
-std::vector<FineLevel> BuildLevels(const FillBuffers& b, const std::vector<std::uint8_t>& guide, const std::atomic<bool>* stop)
+std::vector<FineLevel> BuildLevels(const FillBuffers& b, const std::vector<std::uint8_t>& guide,
+                                   const std::atomic<bool>* stop)
 {
     std::vector<FineLevel> levels;
-    levels.push_back(FinestLevel(b.windowImage.data(), b.windowMask.data(), guide.data(), b.width, b.height, b.sourceImage.data(),
-                                 b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, stop));
+    levels.push_back(FinestLevel(b.windowImage.data(), b.windowMask.data(), guide.data(), b.width, b.height,
+                                 b.sourceImage.data(), b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, stop));
     const int radius = HoleRadius(levels[0]);
     auto scalesFor = [&](int patches) {
         return static_cast<int>(std::lround(std::log2(std::max(1.0, 2.0 * radius / ((2 * kPatchRadius + 1) * patches)))));

@@ -244,9 +244,9 @@ void UpdateGradients(FeatureImage& image, int rowBegin, int rowEnd, const std::a
     }
 }
 
-FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windowMask, const std::uint8_t* guide, int width, int height,
-                      const std::uint8_t* sourceImage, const std::uint8_t* usable, int sourceWidth, int sourceHeight,
-                      const std::atomic<bool>* stop)
+FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windowMask, const std::uint8_t* guide,
+                      int width, int height, const std::uint8_t* sourceImage, const std::uint8_t* usable,
+                      int sourceWidth, int sourceHeight, const std::atomic<bool>* stop)
 {
     FineLevel level;
     level.hole.resize(static_cast<std::size_t>(width) * height);

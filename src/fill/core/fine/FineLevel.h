@@ -44,11 +44,12 @@ struct FineLevel {
     bool wholePatches = false; // true when every centre's whole patch is usable
 };
 
-// The finest level from the packed inputs: 3 bytes a pixel, a hole flag (non-zero) and a usable flag (non-zero).
-// A source area of many megapixels takes a while: once `stop` is set, the level is left unfinished.
-FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windowMask, const std::uint8_t* guide, int width, int height,
-                      const std::uint8_t* sourceImage, const std::uint8_t* usable, int sourceWidth, int sourceHeight,
-                      const std::atomic<bool>* stop);
+// The finest level from the packed inputs: 3 bytes a pixel, a hole flag (non-zero) and a usable flag (non-zero);
+// `guide` is the window with the structure guide in its hole. A source area of many megapixels takes a while:
+// once `stop` is set, the level is left unfinished.
+FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windowMask, const std::uint8_t* guide,
+                      int width, int height, const std::uint8_t* sourceImage, const std::uint8_t* usable,
+                      int sourceWidth, int sourceHeight, const std::atomic<bool>* stop);
 
 // Half the size: a coarse pixel averages its up to four fine pixels. It is a hole pixel when any of them is, and
 // usable when all of them are.
