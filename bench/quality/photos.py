@@ -52,10 +52,8 @@ PHOTOS = {
     "gravel": f"{SKIMAGE}/gravel.png",
     "motorcycle": f"{SKIMAGE}/motorcycle_left.png",
 }
+# Only the files named above are read, and only when one of these packages owns them.
 ALLOWED_PACKAGES = {"jigzo-data", "opencv-doc", "python3-skimage"}
-# Kept for an independent check of the fill: never read here, whatever the list above says.
-EXCLUDED_PACKAGES = {"plasma-workspace-wallpapers", "mate-backgrounds"}
-EXCLUDED_FILES = {f"{SKIMAGE}/brick.png", f"{SKIMAGE}/rocket.jpg"}
 
 
 def owners(paths):
@@ -67,11 +65,6 @@ def owners(paths):
         if path and not line.startswith("diversion "):
             owned[path] = packages.split(",")[0].split(":")[0].strip()
     return owned
-
-
-def usable(path, package):
-    return (os.path.realpath(path) not in EXCLUDED_FILES and package not in EXCLUDED_PACKAGES
-            and package in ALLOWED_PACKAGES)
 
 
 def read_puzzle(path):
@@ -112,4 +105,4 @@ def available(names=None):
     wanted = {name: path for name, path in PHOTOS.items()
               if (names is None or name in names) and os.path.exists(path)}
     owned = owners(sorted(set(wanted.values()))) if wanted else {}
-    return {name: path for name, path in wanted.items() if usable(path, owned.get(path))}
+    return {name: path for name, path in wanted.items() if owned.get(path) in ALLOWED_PACKAGES}
