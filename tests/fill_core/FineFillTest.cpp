@@ -277,7 +277,6 @@ TEST(FineFill, BlendsTheCopiedPixelsIntoTheHolesSurroundings)
 {
     constexpr int w = 90;
     constexpr int h = 70;
-    auto grain = [](int x, int y) { return static_cast<int>((x * 7919u + y * 104729u) % 21u) - 10; };
     auto inHole = [](int x, int y) { return x >= 30 && x < 60 && y >= 20 && y < 50; };
     FillWorkspace workspace;
     workspace.PrepareInputs(w, h, w, h);
@@ -285,8 +284,8 @@ TEST(FineFill, BlendsTheCopiedPixelsIntoTheHolesSurroundings)
         for (int x = 0; x < w; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * w + x;
             for (int c = 0; c < 3; ++c) {
-                workspace.WindowImage()[i * 3 + c] = static_cast<std::uint8_t>(inHole(x, y) ? 255 : 100 + grain(x, y));
-                workspace.SourceImage()[i * 3 + c] = static_cast<std::uint8_t>(160 + grain(x, y));
+                workspace.WindowImage()[i * 3 + c] = static_cast<std::uint8_t>(inHole(x, y) ? 255 : 100 + Grain(x, y, 21));
+                workspace.SourceImage()[i * 3 + c] = static_cast<std::uint8_t>(160 + Grain(x, y, 21));
             }
             workspace.WindowMask()[i] = inHole(x, y) ? 255 : 0;
             workspace.SourceAllowed()[i] = 0;

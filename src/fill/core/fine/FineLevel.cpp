@@ -12,12 +12,8 @@ namespace {
 // Gradients count about as much as colours: without them the search favours flat patches, which blurs.
 constexpr int kGradientWeight = 2;
 
-bool Stopped(const std::atomic<bool>* stop)
-{
-    return stop != nullptr && stop->load(std::memory_order_relaxed);
-}
-
-int Luminance(const std::int16_t* pixel)
+template <typename Channel>
+int Luminance(const Channel* pixel)
 {
     return (77 * pixel[0] + 150 * pixel[1] + 29 * pixel[2]) >> 8;
 }
@@ -165,7 +161,7 @@ void SetGuide(FeatureImage& image, const std::uint8_t* rgb, const std::uint8_t* 
 {
     SquareSums(
         image.width, image.height, kGuideRadius, valid,
-        [&](std::size_t i) { return (77 * rgb[i * 3] + 150 * rgb[i * 3 + 1] + 29 * rgb[i * 3 + 2]) >> 8; },
+        [&](std::size_t i) { return Luminance(rgb + i * 3); },
         [&](std::size_t i, std::int32_t sum, std::int32_t count) {
             image.features[i * kFeatures + kGuide] = static_cast<std::int16_t>(count > 0 ? sum / count : 0);
         },

@@ -3,6 +3,8 @@
 // only, so that grain and a stray pixel do not count as edges.
 #include "fill/core/fine/StructureGuide.h"
 
+#include "fill/core/fine/FineLevel.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,11 +22,6 @@ constexpr double kMinAlignment = 0.75; // cosine between each end's direction an
 constexpr double kMinContrast = 20; // colour distance between an edge's two sides
 constexpr double kSideDistance = 4;
 constexpr std::size_t kMostCrossings = 200;
-
-bool Stopped(const std::atomic<bool>* stop)
-{
-    return stop != nullptr && stop->load(std::memory_order_relaxed);
-}
 
 struct Vec {
     double x = 0;
