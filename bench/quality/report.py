@@ -137,10 +137,16 @@ def label(tile, text, y=12):
     cv2.putText(tile, text, (3, y), cv2.FONT_HERSHEY_SIMPLEX, 0.36, (255, 255, 255), 1, cv2.LINE_AA)
 
 
+def split_image_path(base):
+    """The path's stem and its picture extension; PNG when it names none, as OpenCV cannot guess a format."""
+    stem, ext = os.path.splitext(base)
+    return (stem, ext) if ext else (base, ".png")
+
+
 def contact_sheets(base, cases, fills, rows, names, per_page=16, size=180):
     """Pages of rows: the hole, the truth, then each method's fill with its PSNR, cropped around the hole. Returns
     the files written."""
-    stem, ext = os.path.splitext(base)
+    stem, ext = split_image_path(base)
     written = []
     for page, start in enumerate(range(0, len(cases), per_page), 1):
         lines = []
@@ -158,7 +164,7 @@ def contact_sheets(base, cases, fills, rows, names, per_page=16, size=180):
                 label(tile, f"{rows[m][case.name][0]:.2f} dB" if case.name in rows[m] else "no fill", 26)
                 tiles.append(tile)
             lines.append(np.hstack(tiles))
-        path = f"{stem}-{page:02d}{ext}" if len(cases) > per_page else base
+        path = f"{stem}-{page:02d}{ext}" if len(cases) > per_page else stem + ext
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
         cv2.imwrite(path, np.vstack(lines))
         written.append(path)
@@ -167,7 +173,7 @@ def contact_sheets(base, cases, fills, rows, names, per_page=16, size=180):
 
 def holes_sheets(base, cases, per_page=12, size=300):
     """The holes drawn over their photos, whole and close up, to check where each one is."""
-    stem, ext = os.path.splitext(base)
+    stem, ext = split_image_path(base)
     written, tiles = [], []
     for case in cases:
         view = case.truth.copy()
