@@ -38,7 +38,7 @@ std::vector<Strip> Strips()
     const auto arrow = [](Turn turn) { return [turn](QPainter& p, int s) { DrawCurvedArrow(p, s, turn); }; };
     const auto diskette = [](bool pencil) { return [pencil](QPainter& p, int s) { DrawDiskette(p, s, pencil); }; };
     return {
-        {"110", 16, 22,
+        {"110", 16, 23,
          {{9, DrawFineRun},
           {10, DrawBrush},
           {11, DrawRectangleSelection},
@@ -51,8 +51,9 @@ std::vector<Strip> Strips()
           {18, magnifier(MagnifierSign::Minus)},
           {19, magnifier(MagnifierSign::Plus)},
           {20, magnifier(MagnifierSign::None)},
-          {21, DrawFitToWindow}}},
-        {"111", 32, 21,
+          {21, DrawFitToWindow},
+          {22, DrawHealingBrush}}},
+        {"111", 32, 22,
          {{2, magnifier(MagnifierSign::Minus)},
           {3, magnifier(MagnifierSign::Plus)},
           {4, arrow(Turn::Left)},
@@ -67,7 +68,8 @@ std::vector<Strip> Strips()
           {15, DrawInformationSign},
           {16, DrawFitToWindow},
           {19, DrawBrush},
-          {20, DrawGrow}}},
+          {20, DrawGrow},
+          {21, DrawHealingBrush}}},
         {"114", 32, 14, {{1, DrawOpenFolder}, {2, diskette(false)}, {3, diskette(true)}}},
         {"115", 16, 16, {{1, DrawOpenFolder}, {2, diskette(false)}, {3, diskette(true)}, {15, DrawExitCross}}},
         {"112", 26, 1, {{0, DrawEmblem}}},

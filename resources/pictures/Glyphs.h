@@ -42,6 +42,7 @@ enum class Turn { Left, Right };
 void DrawRectangleSelection(QPainter& p, int size);
 void DrawPolygonSelection(QPainter& p, int size);
 void DrawBrush(QPainter& p, int size);
+void DrawHealingBrush(QPainter& p, int size);
 void DrawGrow(QPainter& p, int size);
 void DrawCurvedArrow(QPainter& p, int size, Turn turn);
 void DrawRunTriangle(QPainter& p, int size);

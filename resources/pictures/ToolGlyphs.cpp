@@ -33,6 +33,29 @@ void DrawCircledBadge(QPainter& p, int size)
     p.drawEllipse(QRectF(6 * s, 3.5 * s, 20 * s, 13 * s));
 }
 
+// A round brush on a slanted handle over the pale stroke it leaves, in the colour of its tip.
+void DrawRoundBrush(QPainter& p, int size, const QColor& tip, const QColor& light)
+{
+    const qreal s = size / 32.0;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(light.red(), light.green(), light.blue(), 150));
+    QPainterPath stroke;
+    stroke.moveTo(3 * s, 26 * s);
+    stroke.cubicTo(8 * s, 18 * s, 12 * s, 30 * s, 18 * s, 24 * s);
+    p.strokePath(stroke, QPen(p.brush(), 5 * s, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(palette::Ink, std::max<qreal>(1, 1.5 * s), Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(palette::Amber);
+    QPainterPath handle;
+    handle.moveTo(27 * s, 3 * s);
+    handle.lineTo(30 * s, 6 * s);
+    handle.lineTo(18 * s, 18 * s);
+    handle.lineTo(15 * s, 15 * s);
+    handle.closeSubpath();
+    p.drawPath(handle);
+    p.setBrush(tip);
+    p.drawEllipse(QPointF(13 * s, 20 * s), 5 * s, 5 * s);
+}
+
 } // namespace
 
 // The large pictures carry grips at the corners, as the outline shows them while it is edited.
@@ -67,27 +90,25 @@ void DrawPolygonSelection(QPainter& p, int size)
     }
 }
 
-// A round brush on a slanted handle over the pale stroke it leaves.
 void DrawBrush(QPainter& p, int size)
 {
+    DrawRoundBrush(p, size, palette::Red, palette::RedLight);
+}
+
+// The brush in green, with the cross of first aid above its stroke.
+void DrawHealingBrush(QPainter& p, int size)
+{
+    DrawRoundBrush(p, size, palette::Green, palette::GreenLight);
     const qreal s = size / 32.0;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(palette::RedLight.red(), palette::RedLight.green(), palette::RedLight.blue(), 150));
-    QPainterPath stroke;
-    stroke.moveTo(3 * s, 26 * s);
-    stroke.cubicTo(8 * s, 18 * s, 12 * s, 30 * s, 18 * s, 24 * s);
-    p.strokePath(stroke, QPen(p.brush(), 5 * s, Qt::SolidLine, Qt::RoundCap));
-    p.setPen(QPen(palette::Ink, std::max<qreal>(1, 1.5 * s), Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(palette::Amber);
-    QPainterPath handle;
-    handle.moveTo(27 * s, 3 * s);
-    handle.lineTo(30 * s, 6 * s);
-    handle.lineTo(18 * s, 18 * s);
-    handle.lineTo(15 * s, 15 * s);
-    handle.closeSubpath();
-    p.drawPath(handle);
-    p.setBrush(palette::Red);
-    p.drawEllipse(QPointF(13 * s, 20 * s), 5 * s, 5 * s);
+    const QPointF centre(7 * s, 8 * s);
+    const qreal arm = 5.5 * s;
+    const qreal half = std::max<qreal>(1, 2 * s);
+    QPainterPath cross;
+    cross.addRect(QRectF(centre.x() - arm, centre.y() - half, 2 * arm, 2 * half));
+    cross.addRect(QRectF(centre.x() - half, centre.y() - arm, 2 * half, 2 * arm));
+    p.setPen(QPen(palette::White, std::max<qreal>(1, s)));
+    p.setBrush(palette::Green);
+    p.drawPath(cross.simplified());
 }
 
 // A pale region with a dashed border grown outward, and arrows pointing out.

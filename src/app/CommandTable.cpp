@@ -35,6 +35,7 @@ QList<CommandBinding> CommandTable()
         {ID_TOOL_SELECT, {}, true},
         {ID_TOOL_MOVE, {}, true},
         {ID_TOOL_BRUSH, {}, true},
+        {ID_TOOL_HEAL, {}, true},
         {ID_SELECT_GROW, {}},
         {ID_BRUSH_SMALLER, {K(Qt::Key_BracketLeft)}},
         {ID_BRUSH_LARGER, {K(Qt::Key_BracketRight)}},

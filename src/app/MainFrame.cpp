@@ -141,6 +141,8 @@ QString HelpPageForCommand(unsigned id)
         return QStringLiteral("view.html");
     case ID_TOOL_RECTANGLE:
     case ID_TOOL_POLYGON:
+    case ID_TOOL_BRUSH:
+    case ID_TOOL_HEAL:
         return QStringLiteral("outline.html");
     case ID_FILL_RUN:
     case ID_FILL_STOP:

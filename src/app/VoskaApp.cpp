@@ -123,6 +123,7 @@ bool CVoskaApp::InitInstance(const QStringList& arguments)
     connect(m_doc.get(), &CDocument::FileOpenedOrSaved, this, [this](const QString& path) { m_recentFiles.Add(path); });
     connect(m_frame.get(), &CMainFrame::Closing, this, &CVoskaApp::SaveState);
     connect(m_frame->View(), &CVoskaView::FileDropped, this, [this](const QString& path) { m_doc->OpenDocumentFile(path); });
+    connect(m_frame->View(), &CVoskaView::HealRequested, this, [this] { m_frame->PostCommand(ID_FILL_HEAL); });
 
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())

@@ -209,6 +209,8 @@ std::int32_t ToolOfCommand(unsigned id)
         return ToolMove;
     case ID_TOOL_BRUSH:
         return ToolBrush;
+    case ID_TOOL_HEAL:
+        return ToolHeal;
     default:
         return -1;
     }
@@ -243,6 +245,7 @@ bool CVoskaDoc::OnCmdMsg(unsigned id)
     case ID_TOOL_SELECT:
     case ID_TOOL_MOVE:
     case ID_TOOL_BRUSH:
+    case ID_TOOL_HEAL:
         m_tool = ToolOfCommand(id);
         return true;
     case ID_BRUSH_SMALLER:
@@ -280,6 +283,7 @@ bool CVoskaDoc::OnUpdateCmdUI(unsigned id, CCmdUI& state)
     case ID_TOOL_SELECT:
     case ID_TOOL_MOVE:
     case ID_TOOL_BRUSH:
+    case ID_TOOL_HEAL:
         state.Enable(imageAndIdle);
         state.SetCheck(m_tool == ToolOfCommand(id));
         return true;

@@ -16,7 +16,13 @@
 
 namespace voska {
 
-enum Tool : std::int32_t { ToolPolygon = 0, ToolRectangle = 1, ToolSelect = 2, ToolMove = 3, ToolBrush = 4 };
+enum Tool : std::int32_t { ToolPolygon = 0, ToolRectangle = 1, ToolSelect = 2, ToolMove = 3, ToolBrush = 4, ToolHeal = 5 };
+
+// The tools that paint with the round brush: the brush itself and the healing brush.
+inline bool PaintsWithBrush(std::int32_t tool)
+{
+    return tool == ToolBrush || tool == ToolHeal;
+}
 
 constexpr int kHistorySize = 8;
 constexpr int kMaxOutlinePoints = 8000;

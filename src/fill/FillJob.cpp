@@ -8,6 +8,8 @@
 #include "framework/StatusElements.h"
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
+#include "selection/PaintCommands.h"
+#include "selection/SelectionMasks.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -16,6 +18,12 @@
 #include <system_error>
 
 namespace voska {
+namespace {
+
+// Long enough for a small stroke's fill to come and go without a flicker of the pointer.
+constexpr int kQuietMilliseconds = 200;
+
+} // namespace
 
 void CFillJob::Poster::PostProgress()
 {
@@ -33,6 +41,9 @@ CFillJob::CFillJob(CVoskaDoc& doc, StatusElements& statusBar, CommandPoster& pos
     , m_poster(poster)
     , m_notifier(poster)
 {
+    m_busyDelay.setSingleShot(true);
+    m_busyDelay.setInterval(kQuietMilliseconds);
+    m_busyDelay.callOnTimeout([this] { ShowBusy(); });
 }
 
 CFillJob::~CFillJob()
@@ -48,6 +59,9 @@ bool CFillJob::OnCmdMsg(unsigned id)
     switch (id) {
     case ID_FILL_RUN:
         OnRun();
+        return true;
+    case ID_FILL_HEAL:
+        OnHeal();
         return true;
     case ID_FILL_STOP:
         OnStop();
@@ -83,15 +97,38 @@ void CFillJob::OnFillFine()
 
 void CFillJob::OnRun()
 {
+    Start(false);
+}
+
+void CFillJob::OnHeal()
+{
+    // A message from the last stroke goes with the next one.
+    m_statusBar.RemoveElement(ID_STATUS_FILL_LABEL);
+    if (!m_doc.IsIdle())
+        return;
+    if (HasPaintedRegion(m_doc) && Start(true))
+        return;
+    // A stroke with nothing to fill, beside the picture or over all the source there is, leaves the picture alone.
+    std::optional<FillJobOutcome> nothing;
+    if (HasPaintedRegion(m_doc))
+        nothing = FindNothingToFill(TakeFillJobInputs(m_doc));
+    m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, DescribeFillOutcome(nothing.value_or(FillJobOutcome::EmptyTarget)));
+    ClearPaintedRegion(m_doc);
+    m_doc.UpdateAllViews();
+}
+
+bool CFillJob::Start(bool quiet)
+{
     FillJobInputs inputs = TakeFillJobInputs(m_doc);
     // A job that would end at once must not push an unchanged copy over the redo steps.
     if (const std::optional<FillJobOutcome> nothing = FindNothingToFill(inputs)) {
-        m_doc.Ui().ShowError(DescribeFillOutcome(*nothing));
-        return;
+        if (!quiet)
+            m_doc.Ui().ShowError(DescribeFillOutcome(*nothing));
+        return false;
     }
     std::unique_ptr<Bitmap> copy = CopyImageForFill(m_doc);
     if (!copy)
-        return;
+        return true; // the copy has said why
     inputs.image = copy.get();
     m_doc.m_stopRequested = false;
     // The worker starts before the copy is pushed, so that a thread the system refuses costs no redo step. Until
@@ -100,7 +137,7 @@ void CFillJob::OnRun()
         m_worker = std::thread([this, inputs, method = m_method] { FillThreadProc(m_doc, inputs, m_notifier, method); });
     } catch (const std::system_error&) {
         m_doc.Ui().ShowError(LoadString(IDS_FILL_NO_MEMORY));
-        return;
+        return true;
     }
     m_doc.PushHistoryImage(std::move(copy));
     m_runningMethod = m_method;
@@ -110,7 +147,15 @@ void CFillJob::OnRun()
     m_doc.m_tool = ToolMove;
     m_doc.m_progressStep = 0;
     m_doc.m_jobActive = true;
+    if (quiet)
+        m_busyDelay.start();
+    else
+        ShowBusy();
+    return true;
+}
 
+void CFillJob::ShowBusy()
+{
     m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(IDS_FILL_PREPARING));
     m_statusBar.SetProgress(ID_STATUS_FILL_BAR, 0, 100, 0);
     // The arrow stays with the busy sign: the program is usable, if only to stop the job.
@@ -126,6 +171,8 @@ void CFillJob::OnStop()
 void CFillJob::OnFillProgress()
 {
     m_doc.UpdateAllViews();
+    if (m_busyDelay.isActive())
+        return;
     const bool fine = m_runningMethod == fill::FillMethod::Fine;
     m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, LoadString(fine ? IDS_FILL_FINE_RUNNING : IDS_FILL_RUNNING));
     m_statusBar.SetProgress(ID_STATUS_FILL_BAR, 0, 100, std::clamp(m_doc.m_progressStep, 0, 100));
@@ -137,8 +184,10 @@ void CFillJob::OnFillDone()
     // The worker posts done as its last act, so this join is immediate.
     if (m_worker.joinable())
         m_worker.join();
-    // Others, such as the help pointer, may have set a cursor since Run.
-    RemoveOverrideCursor(Qt::BusyCursor);
+    if (m_busyDelay.isActive())
+        m_busyDelay.stop(); // a quiet job that never showed itself
+    else
+        RemoveOverrideCursor(Qt::BusyCursor); // others, such as the help pointer, may have set one since Run
     m_doc.m_tool = m_doc.m_savedTool;
     m_statusBar.RemoveElement(ID_STATUS_FILL_BAR);
     m_statusBar.RemoveElement(ID_STATUS_FILL_LABEL);

@@ -4,6 +4,8 @@
 #include "fill/FillRegion.h"
 #include "framework/CommandTarget.h"
 
+#include <QTimer>
+
 #include <thread>
 
 namespace voska {
@@ -22,6 +24,9 @@ public:
     bool OnUpdateCmdUI(unsigned id, CCmdUI& state) override;
 
     void OnRun();
+    // Fills a healing stroke: as Run, but a job that ends within a moment shows no busy pointer or progress,
+    // and a stroke with nothing to fill says so in the status bar.
+    void OnHeal();
     void OnStop();
     void OnFillProgress();
     void OnFillDone();
@@ -36,6 +41,11 @@ public:
     void FinishBeforeClose();
 
 private:
+    // Starts a job on the document's masks; false when there is nothing to fill. A quiet start shows that the
+    // program is busy only once the job has run for a moment.
+    bool Start(bool quiet);
+    void ShowBusy();
+
     // Forwards the worker's reports to the main window as posted commands.
     class Poster : public FillNotifier {
     public:
@@ -55,6 +65,7 @@ private:
     CommandPoster& m_poster;
     Poster m_notifier;
     std::thread m_worker;
+    QTimer m_busyDelay; // while it runs, a quiet job shows nothing
     fill::FillMethod m_method = fill::FillMethod::Standard;
     fill::FillMethod m_runningMethod = fill::FillMethod::Standard; // of the job under way, for its status text
 };

@@ -43,6 +43,8 @@ enum CommandId : unsigned {
     ID_SELECT_GROW = 33101,
     ID_BRUSH_SMALLER = 33102,
     ID_BRUSH_LARGER = 33103,
+    ID_TOOL_HEAL = 33104, // the healing brush: each stroke is filled when the button is released
+    ID_FILL_HEAL = 33105, // posted by the canvas when a healing stroke ends: fill it
 
     ID_VIEW_STATUS_BAR = 59393,
     ID_VIEW_CAPTION_BAR = 221,

@@ -54,6 +54,7 @@ enum StringId : unsigned {
     IDS_PIXELS_SUFFIX = 40254,      // " 像素" after both numbers
     IDS_BRUSH_DIAMETER_TIP = 40255, // tooltip of the brush diameter box
     IDS_GROW_PIXELS_TIP = 40256,    // tooltip of the grow distance box
+    IDS_HEAL = 40257,               // "修复画笔", the healing brush's button
 
     // The command-line tool's help, progress and errors.
     IDS_CLI_DESCRIPTION = 40310,

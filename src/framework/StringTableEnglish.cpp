@@ -108,6 +108,7 @@ const StringEntry kEnglish[] = {
     {IDS_FILL_FINE_RUNNING, "Fine filling..."},
     {IDS_BRUSH, "Brush"},
     {IDS_GROW, "Grow"},
+    {IDS_HEAL, "Healing brush"},
     {IDS_BRUSH_DIAMETER, "Size"},
     {IDS_GROW_PIXELS, "Grow"},
     {IDS_PIXELS_SUFFIX, " px"},
@@ -119,6 +120,7 @@ const StringEntry kEnglish[] = {
     {33101, "Widen the region to remove by a few pixels, so the halo around an object's edge goes too\nGrow"},
     {33102, "Smaller brush\nSmaller Brush"},
     {33103, "Larger brush\nLarger Brush"},
+    {33104, "Paint over a spot, dust or a small object with a round brush; it is filled when you release the mouse. [ and ] change the brush size\nHealing Brush"},
 
     {IDS_CLI_DESCRIPTION, "Removes a region from a photo: every pixel of the region is replaced by the pixel of the source area whose surroundings match best."},
     {IDS_CLI_INPUT, "The image to retouch"},

@@ -2,6 +2,7 @@
 #include "selection/BrushTool.h"
 
 #include "document/VoskaDoc.h"
+#include "selection/PaintCommands.h"
 #include "selection/SelectionMasks.h"
 #include "selection/SelectionTools.h"
 
@@ -41,8 +42,14 @@ void CBrushTool::OnPress(int x, int y, bool erase)
     if (!image)
         return;
     m_doc.m_painted.Fit(image->GetWidth(), image->GetHeight());
+    m_healing = m_doc.m_tool == ToolHeal;
+    if (m_healing) {
+        // A stroke heals only itself, not what an earlier tool selected.
+        m_doc.ClearOutline();
+        ClearPaintedRegion(m_doc);
+    }
     m_painting = true;
-    m_erase = erase;
+    m_erase = erase && !m_healing;
     m_stroke = {};
     m_last = ImagePosition(x, y);
     PaintTo(m_last);
@@ -74,8 +81,25 @@ void CBrushTool::OnRelease()
         return;
     m_painting = false;
     m_doc.m_painted.CommitStep(m_stroke);
+    if (m_healing) {
+        GrowTarget(m_doc, m_host.Placement());
+        m_host.HealStroke();
+        return;
+    }
     BuildSelectionMasks(m_doc, m_host.Placement(), false);
     m_doc.UpdateAllViews();
+}
+
+void CBrushTool::OnCancel()
+{
+    if (!m_painting || !m_healing) {
+        OnRelease();
+        return;
+    }
+    m_painting = false;
+    m_doc.m_painted.CommitStep(m_stroke);
+    ClearPaintedRegion(m_doc);
+    m_host.Repaint();
 }
 
 void CBrushTool::OnLeave()
@@ -86,7 +110,7 @@ void CBrushTool::OnLeave()
 
 std::optional<CBrushTool::Circle> CBrushTool::BrushCircle() const
 {
-    if (!m_pointer || m_doc.m_tool != ToolBrush || !m_doc.CurrentImage())
+    if (!m_pointer || !PaintsWithBrush(m_doc.m_tool) || !m_doc.CurrentImage())
         return std::nullopt;
     return Circle {m_pointer->x, m_pointer->y, m_doc.m_brushDiameter * double(m_host.Placement().zoom)};
 }

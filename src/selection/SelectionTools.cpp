@@ -97,7 +97,7 @@ void CSelectionTools::OnLButtonDown(bool shift, int x, int y, bool control)
         return;
     }
 
-    if (m_doc.m_tool == ToolBrush) {
+    if (PaintsWithBrush(m_doc.m_tool)) {
         m_brush.OnPress(x, y, control);
         return;
     }
@@ -162,7 +162,7 @@ void CSelectionTools::OnMouseMove(bool leftButton, int x, int y)
         m_host.Repaint();
         return;
     }
-    if (m_doc.m_tool == ToolBrush) {
+    if (PaintsWithBrush(m_doc.m_tool)) {
         // Painting carries on outside the image, where the stroke is cut at the edge.
         if (m_doc.CurrentImage() && m_doc.IsIdle())
             m_brush.OnMove(x, y);
@@ -298,7 +298,7 @@ void CSelectionTools::ClosePolygon()
 void CSelectionTools::OnFocusLost()
 {
     EndModalGesture(true);
-    m_brush.OnRelease();
+    m_brush.OnCancel();
 }
 
 void CSelectionTools::OnConfinementLost()
@@ -330,7 +330,7 @@ bool CSelectionTools::EndModalGesture(bool cancelled)
 
 void CSelectionTools::ClearOutlineAndRepaint()
 {
-    m_brush.OnRelease();
+    m_brush.OnCancel();
     ClearPaintedRegion(m_doc);
     m_doc.m_sourceRect = {};
     m_doc.m_outlineCount = 0;
@@ -391,7 +391,7 @@ Qt::CursorShape CSelectionTools::CursorAt(int x, int y, bool shift) const
     // The polygon tool keeps the tracker's cursors under Shift; the other tools draw over them, as before.
     if (m_doc.m_tool != ToolPolygon || cursor == Qt::ArrowCursor)
         cursor = Qt::CrossCursor;
-    if (m_doc.m_tool != ToolBrush && VertexNear(ClientToImage(m_host.Placement(), x, y)) != 0)
+    if (!PaintsWithBrush(m_doc.m_tool) && VertexNear(ClientToImage(m_host.Placement(), x, y)) != 0)
         cursor = Qt::SizeAllCursor;
     return cursor;
 }

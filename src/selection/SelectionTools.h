@@ -29,6 +29,8 @@ public:
     // Asks for a repaint of part of the client area, soon; hosts without partial painting repaint it all.
     virtual void Invalidate(const CRect&) { Repaint(); }
     virtual void Beep() = 0;
+    // A healing stroke ended, grown and in the masks: the host has it filled.
+    virtual void HealStroke() {}
 };
 
 class CSelectionTools {

@@ -44,10 +44,13 @@ public:
     void Repaint() override;
     void Invalidate(const CRect& client) override;
     void Beep() override;
+    void HealStroke() override;
 
 signals:
     // A file was dropped on the canvas and should be opened like a file chosen with Open.
     void FileDropped(const QString& path);
+    // A healing stroke ended and should be filled.
+    void HealRequested();
 
 public:
     // The view's own command, fitting the whole picture into the canvas, and the painted region's commands.

@@ -61,6 +61,11 @@ void CVoskaView::Beep()
     QApplication::beep();
 }
 
+void CVoskaView::HealStroke()
+{
+    emit HealRequested();
+}
+
 void CVoskaView::UpdateCursor(const QPoint& client, bool shift)
 {
     if (m_tools)

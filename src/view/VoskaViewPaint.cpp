@@ -101,7 +101,8 @@ void CVoskaView::paintEvent(QPaintEvent* event)
     if (m_tools && m_tools->CurrentGesture() == CSelectionTools::Gesture::TrackerDrag) {
         // The rectangle being dragged, not yet the source area it will become.
         doc.m_sourceTracker.Draw(painter);
-    } else if ((IsOutlineClosed(doc) || HasPaintedRegion(doc)) && doc.IsIdle()) {
+    } else if ((IsOutlineClosed(doc) || HasPaintedRegion(doc)) && doc.IsIdle() && doc.m_tool != ToolHeal) {
+        // Not for the healing brush: it always takes the band around its stroke.
         doc.m_sourceTracker.m_rect = ImageRectToClient(view, doc.m_sourceRect);
         doc.m_sourceTracker.Draw(painter);
     }

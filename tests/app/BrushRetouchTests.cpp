@@ -1,12 +1,16 @@
 // Several objects in one run: a wire painted with the brush, a block outlined with the polygon and one with the
-// rectangle, filled together; and how Undo moves between the painted region and the picture history.
+// rectangle, filled together; and how Undo moves between the painted region and the picture history. The healing
+// brush, which fills each stroke as it ends.
 #include "AppFixture.h"
 #include "MouseStrokes.h"
 #include "app/BrushSettings.h"
+#include "app/StatusBar.h"
 #include "framework/CommandIds.h"
+#include "framework/StringTable.h"
 #include "selection/SelectionMasks.h"
 #include "view/VoskaView.h"
 
+#include <QLabel>
 #include <QSpinBox>
 
 #include <random>
@@ -164,4 +168,59 @@ TEST_F(BrushRetouch, WithoutTheBrushANewOutlineReplacesTheOldOne)
     EXPECT_FALSE(Targeted(QRect(100, 50, 1, 1)));
     EXPECT_FALSE(HasPaintedRegion(*Doc()));
     EXPECT_FALSE(Enabled(ID_EDIT_UNDO)) << "an outline alone keeps the picture history's rule";
+}
+
+TEST_F(BrushRetouch, AHealingStrokeRemovesTheWireOnReleaseAndUndoBringsItBack)
+{
+    StartWithPhoto();
+    const int red = RedPixels();
+    // An outline left from before is no part of the stroke.
+    OutlineBlockA();
+    QTest::mouseClick(Button(ID_TOOL_HEAL), Qt::LeftButton);
+    ASSERT_EQ(Doc()->m_tool, ToolHeal);
+    Frame()->findChild<CBrushSettings*>()->DiameterBox()->setValue(6);
+
+    test::Stroke(Canvas(), {{15, 131}, {110, 131}, {205, 131}});
+    QApplication::processEvents(); // the stroke's fill is posted
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "no busy pointer for a moment's fill";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Doc()->m_jobActive; }, 60000));
+    EXPECT_EQ(RedPixels(), red - 180 * 2) << "the wire is gone, the blocks are not";
+    EXPECT_EQ(Doc()->m_historyPos, 1u);
+    EXPECT_FALSE(HasPaintedRegion(*Doc()));
+    EXPECT_EQ(Doc()->m_tool, ToolHeal) << "the next stroke can start";
+
+    Command(ID_EDIT_UNDO);
+    EXPECT_EQ(RedPixels(), red);
+    EXPECT_EQ(Doc()->m_historyPos, 0u);
+}
+
+TEST_F(BrushRetouch, AHealingStrokeOverTheWholePictureSaysSoAndChangesNothing)
+{
+    StartWithPhoto();
+    Command(ID_TOOL_HEAL);
+    Frame()->findChild<CBrushSettings*>()->DiameterBox()->setValue(200);
+    test::Stroke(Canvas(), {{20, 80}, {120, 80}, {200, 80}});
+    QApplication::processEvents();
+
+    EXPECT_FALSE(Doc()->m_jobActive);
+    EXPECT_EQ(Doc()->m_historyPos, 0u);
+    EXPECT_FALSE(HasPaintedRegion(*Doc()));
+    auto* label = qobject_cast<QLabel*>(Frame()->StatusBar()->Element(ID_STATUS_FILL_LABEL));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), LoadString(IDS_FILL_NO_USABLE_SOURCE));
+    EXPECT_TRUE(ui.errors.isEmpty()) << "the status bar says it, no message box";
+}
+
+TEST_F(BrushRetouch, EscapeDuringAHealingStrokeDropsItWithoutAFill)
+{
+    StartWithPhoto();
+    Command(ID_TOOL_HEAL);
+    test::SendMouse(Canvas(), QEvent::MouseButtonPress, {15, 131}, Qt::LeftButton, Qt::LeftButton);
+    test::SendMouse(Canvas(), QEvent::MouseMove, {110, 131}, Qt::NoButton, Qt::LeftButton);
+    QTest::keyClick(Canvas(), Qt::Key_Escape);
+    test::SendMouse(Canvas(), QEvent::MouseButtonRelease, {110, 131}, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(Doc()->m_jobActive);
+    EXPECT_EQ(Doc()->m_historyPos, 0u);
+    EXPECT_FALSE(HasPaintedRegion(*Doc()));
 }
