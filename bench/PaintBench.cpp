@@ -91,19 +91,25 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons h
     QApplication::sendEvent(target, &event);
 }
 
+// A document over the photo with its masks, as after open, with a d = 200 brush of `tool`.
+void PrepareBrush(CVoskaDoc& doc, std::int32_t tool, float zoom)
+{
+    doc.m_history[0] = std::make_unique<Bitmap>(Photo());
+    doc.m_targetMask = Bitmap::Create(6000, 4000, PixelFormat8bppIndexed);
+    doc.m_sourceMask = Bitmap::Create(6000, 4000, PixelFormat8bppIndexed);
+    doc.m_zoom = zoom;
+    doc.m_tool = tool;
+    doc.SetBrushDiameter(200);
+}
+
 // One mouse move of a d = 200 brush stroke, 6 client pixels on from the last: the painted region's update and
-// the repaint of what changed, as the window system would deliver them.
+// the repaint of what changed, as the window system would deliver them. The healing brush paints the same way.
 void BrushStroke(benchmark::State& state)
 {
     EnsureApplication();
     SilentUi ui;
     CVoskaDoc doc(ui);
-    doc.m_history[0] = std::make_unique<Bitmap>(Photo());
-    doc.m_targetMask = Bitmap::Create(6000, 4000, PixelFormat8bppIndexed);
-    doc.m_sourceMask = Bitmap::Create(6000, 4000, PixelFormat8bppIndexed);
-    doc.m_zoom = float(state.range(0)) / 1000.0f;
-    doc.m_tool = ToolBrush;
-    doc.SetBrushDiameter(200);
+    PrepareBrush(doc, std::int32_t(state.range(1)), float(state.range(0)) / 1000.0f);
 
     CVoskaView view;
     ShowScrolledToTheMiddle(view, doc);
@@ -124,7 +130,37 @@ void BrushStroke(benchmark::State& state)
     state.counters["diameter_client_px"] = 200.0 * doc.m_zoom;
 }
 
-// Zoom in thousandths: 1, 0.125 and 4.
-BENCHMARK(BrushStroke)->Arg(1000)->Arg(125)->Arg(4000)->Unit(benchmark::kMillisecond);
+// Zoom in thousandths: 1, 0.125 and 4; the brush, and the healing brush at zoom 1.
+BENCHMARK(BrushStroke)
+    ->Args({1000, ToolBrush})
+    ->Args({125, ToolBrush})
+    ->Args({4000, ToolBrush})
+    ->Args({1000, ToolHeal})
+    ->Unit(benchmark::kMillisecond);
+
+// A short healing stroke at zoom 1, from press to release: the release grows the stroke and builds the masks the
+// fill takes, on the user-interface thread. The fill itself is the fill benchmarks' business.
+void HealingStroke(benchmark::State& state)
+{
+    EnsureApplication();
+    SilentUi ui;
+    CVoskaDoc doc(ui);
+    PrepareBrush(doc, ToolHeal, 1.0f);
+    doc.SetBrushDiameter(int(state.range(0)));
+    CVoskaView view;
+    ShowScrolledToTheMiddle(view, doc);
+    QApplication::processEvents();
+    QWidget* canvas = view.viewport();
+    for (auto _ : state) {
+        SendMouse(canvas, QEvent::MouseButtonPress, {700, 500}, Qt::LeftButton);
+        SendMouse(canvas, QEvent::MouseMove, {730, 510}, Qt::LeftButton);
+        SendMouse(canvas, QEvent::MouseMove, {760, 520}, Qt::LeftButton);
+        SendMouse(canvas, QEvent::MouseButtonRelease, {760, 520}, Qt::NoButton);
+        QApplication::processEvents();
+    }
+}
+
+// Brush diameters in image pixels.
+BENCHMARK(HealingStroke)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
