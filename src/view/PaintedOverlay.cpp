@@ -17,7 +17,7 @@ const QRgb kTint = qPremultiply(qRgba(255, 40, 40, 110));
 
 void DrawPaintedOverlay(QPainter& painter, const CPaintedRegion& painted, const ViewPlacement& view, const QRect& exposed)
 {
-    if (painted.IsEmpty() || exposed.isEmpty())
+    if (painted.Width() == 0 || exposed.isEmpty())
         return;
     // The image column and row of every exposed client column and row, -1 beyond the image.
     std::vector<int> columns(size_t(exposed.width()));

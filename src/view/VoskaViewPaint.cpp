@@ -93,7 +93,8 @@ void CVoskaView::paintEvent(QPaintEvent* event)
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 
-    if (HasPaintedRegion(doc))
+    // A stroke counts as painted only at its end; the first one on an empty region shows while it is painted.
+    if (HasPaintedRegion(doc) || (m_tools && m_tools->Brush().IsPainting()))
         DrawPaintedOverlay(painter, doc.m_painted, view,
             event->rect() & QRectF(part.left, part.top, part.width, part.height).toAlignedRect());
     DrawOutline(painter, doc, view);

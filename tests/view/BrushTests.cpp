@@ -206,6 +206,21 @@ TEST(Brush, TheOverlayTintsExactlyThePaintedPixelsAndTheCircleFollowsThePointer)
     EXPECT_EQ(hovered.pixel(260, 60), clean.pixel((260 + 40) / 4, (60 + 16) / 4));
 }
 
+// The first stroke on an empty region shows as it is painted, not only once the button is released.
+TEST(Brush, TheFirstStrokeIsTintedWhileItIsPainted)
+{
+    BrushFixture f;
+    f.doc.SetBrushDiameter(9);
+    test::SendMouse(f.Canvas(), QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
+    test::SendMouse(f.Canvas(), QEvent::MouseMove, {150, 50}, Qt::NoButton, Qt::LeftButton);
+    const QImage painting = f.Painted();
+    const QImage clean = test::CoordinateImage(400, 300);
+    EXPECT_NE(painting.pixel(100, 50), clean.pixel(100, 50));
+    EXPECT_GE(qRed(painting.pixel(100, 50)), qRed(clean.pixel(100, 50)));
+    EXPECT_EQ(painting.pixel(100, 150), clean.pixel(100, 150));
+    test::SendMouse(f.Canvas(), QEvent::MouseButtonRelease, {150, 50}, Qt::LeftButton, Qt::NoButton);
+}
+
 TEST(Brush, BracketKeysAndTheirLimitsChangeTheDiameter)
 {
     BrushFixture f;
