@@ -27,10 +27,19 @@ QString HelpPagesFolderFor(const QString& executablePath)
     const QDir folder = QFileInfo(executablePath).absoluteDir();
     for (const QString& candidate : {QDir::cleanPath(folder.filePath(QStringLiteral("help"))),
              QDir::cleanPath(folder.filePath(QStringLiteral("../share/voska/help")))}) {
-        if (QFileInfo(candidate + QLatin1Char('/') + QLatin1String(kHelpStartPage)).isFile())
-            return candidate;
+        for (const Language language : {Language::Chinese, Language::English}) {
+            if (QFileInfo(HelpPagePath(candidate, language, QLatin1String(kHelpStartPage))).isFile())
+                return candidate;
+        }
     }
     return {};
+}
+
+QString HelpPagePath(const QString& folder, Language language, const QString& page)
+{
+    // The folders are named as --lang names the languages.
+    const QLatin1String languageFolder(language == Language::English ? "en" : "zh");
+    return folder + QLatin1Char('/') + languageFolder + QLatin1Char('/') + page;
 }
 
 namespace {

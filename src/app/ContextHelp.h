@@ -1,6 +1,8 @@
 // Where help is found, and the help pointer of Shift+F1 that waits for the element to explain.
 #pragma once
 
+#include "framework/Language.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,9 +13,12 @@ namespace voska {
 // The executable's path with its extension replaced by ".CHM", or ".CHM" appended when it has none.
 QString HelpFilePathFor(const QString& executablePath);
 
-// The folder of the HTML help pages: "help" beside the executable in the build tree, else "share/voska/help"
-// beside the "bin" folder it is installed in; empty when neither holds a start page.
+// The folder of the HTML help, one folder of pages per language in it: "help" beside the executable in the build
+// tree, else "share/voska/help" beside the "bin" folder it is installed in; empty when neither holds a start page.
 QString HelpPagesFolderFor(const QString& executablePath);
+
+// `page` of the help in `language`, in the help folder `folder`.
+QString HelpPagePath(const QString& folder, Language language, const QString& page);
 
 // The start page of the HTML help.
 inline constexpr char kHelpStartPage[] = "index.html";

@@ -138,14 +138,17 @@ QString HelpPageForCommand(unsigned id)
     case ID_ZOOM_IN:
     case ID_ZOOM_OUT:
     case ID_ZOOM_ACTUAL:
+    case ID_ZOOM_FIT:
         return QStringLiteral("view.html");
     case ID_TOOL_RECTANGLE:
     case ID_TOOL_POLYGON:
     case ID_TOOL_BRUSH:
     case ID_TOOL_HEAL:
+    case ID_SELECT_GROW:
         return QStringLiteral("outline.html");
     case ID_FILL_RUN:
     case ID_FILL_STOP:
+    case ID_FILL_FINE:
         return QStringLiteral("fill.html");
     default:
         return QLatin1String(kHelpStartPage);

@@ -179,11 +179,12 @@ void CVoskaApp::OnAppAbout()
 void CVoskaApp::HtmlHelp(const QString& page)
 {
     // Launch would hand a missing file to the desktop, which might not say that it failed.
+    const QString pagePath = HelpPagePath(m_helpPagesFolder, CurrentLanguage(), page);
     QString target;
     if (QFileInfo(m_helpFilePath).isFile())
         target = m_helpFilePath;
-    else if (!m_helpPagesFolder.isEmpty() && QFileInfo(m_helpPagesFolder + QLatin1Char('/') + page).isFile())
-        target = m_helpPagesFolder + QLatin1Char('/') + page;
+    else if (!m_helpPagesFolder.isEmpty() && QFileInfo(pagePath).isFile())
+        target = pagePath;
     if (target.isEmpty() || !m_ui.Launch(target))
         m_ui.ShowError(LoadString(AFX_IDS_HELP_FAILED));
 }

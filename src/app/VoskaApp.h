@@ -36,7 +36,7 @@ public:
     unsigned m_nVisualStyle = 0;
     // The help file: the executable's path with the extension ".CHM".
     QString m_helpFilePath;
-    // The folder of the HTML help pages, empty when there is none.
+    // The folder of the HTML help, with a folder of pages per language; empty when there is none.
     QString m_helpPagesFolder;
 
     int GetWorkspaceInt(const QString& key, int defaultValue) const;
@@ -57,8 +57,8 @@ public:
     void OnAppExit();
     // The About box, modal over the main window.
     void OnAppAbout();
-    // Hands the help file to the desktop, or the HTML help's `page` when there is none; no help at all or a
-    // refusal is reported once.
+    // Hands the help file to the desktop, or else the HTML help's `page` in the interface's language; no help at
+    // all or a refusal is reported once.
     void HtmlHelp(const QString& page);
 
 private:

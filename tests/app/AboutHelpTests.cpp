@@ -5,6 +5,7 @@
 #include "app/LinkCtrl.h"
 #include "framework/CommandIds.h"
 #include "app/StatusBar.h"
+#include "fill/FillJob.h"
 #include "view/VoskaView.h"
 
 #include <QApplication>
@@ -220,13 +221,15 @@ TEST(HelpPages, AreBesideTheProgramInTheBuildTreeOrInTheDataFolderOfAnInstall)
     QTemporaryDir root;
     const QString program = root.filePath("bin/voska");
     EXPECT_EQ(HelpPagesFolderFor(program), QString());
-    // A folder without a start page is no help.
-    QDir().mkpath(root.filePath("share/voska/help"));
-    EXPECT_EQ(HelpPagesFolderFor(program), QString());
+    // A folder without a start page in a language's folder is no help.
     Touch(root.filePath("share/voska/help/index.html"));
+    EXPECT_EQ(HelpPagesFolderFor(program), QString());
+    Touch(root.filePath("share/voska/help/en/index.html"));
     EXPECT_EQ(HelpPagesFolderFor(program), root.filePath("share/voska/help"));
-    Touch(root.filePath("bin/help/index.html"));
+    Touch(root.filePath("bin/help/zh/index.html"));
     EXPECT_EQ(HelpPagesFolderFor(program), root.filePath("bin/help"));
+    EXPECT_EQ(HelpPagePath(root.filePath("bin/help"), Language::English, "fill.html"),
+        root.filePath("bin/help/en/fill.html"));
 }
 
 TEST_F(AboutHelp, WithoutAHelpFileHelpOpensTheStartPageAndShiftF1ThePageOfTheElementClicked)
@@ -236,8 +239,8 @@ TEST_F(AboutHelp, WithoutAHelpFileHelpOpensTheStartPageAndShiftF1ThePageOfTheEle
     app->m_helpFilePath = dir.filePath("voska.CHM");
     app->m_helpPagesFolder = dir.filePath("help");
     for (const char* page : {"index.html", "view.html", "outline.html", "fill.html", "undo.html"})
-        Touch(dir.filePath("help/") + page);
-    const auto page = [this](const char* name) { return dir.filePath("help/") + name; };
+        Touch(dir.filePath("help/zh/") + page);
+    const auto page = [this](const char* name) { return dir.filePath("help/zh/") + name; };
 
     QTest::mouseClick(Button(ID_HELP_FINDER), Qt::LeftButton);
     QTest::keyClick(Frame()->View(), Qt::Key_F1);
@@ -251,6 +254,8 @@ TEST_F(AboutHelp, WithoutAHelpFileHelpOpensTheStartPageAndShiftF1ThePageOfTheEle
         {[this] { QTest::mouseClick(Button(ID_ZOOM_IN), Qt::LeftButton); }, "view.html"},
         {[this] { QTest::mouseClick(Button(ID_EDIT_UNDO), Qt::LeftButton); }, "undo.html"},
         {[this] { QTest::mouseClick(Button(ID_FILL_RUN), Qt::LeftButton); }, "fill.html"},
+        {[this] { QTest::mouseClick(Button(ID_FILL_FINE), Qt::LeftButton); }, "fill.html"},
+        {[this] { QTest::mouseClick(Button(ID_TOOL_BRUSH), Qt::LeftButton); }, "outline.html"},
         {[this] { QTest::mouseClick(Frame()->View()->viewport(), Qt::LeftButton, {}, QPoint(20, 20)); },
             "outline.html"},
         {[this] { QTest::mouseClick(Frame()->StatusBar(), Qt::LeftButton, {}, QPoint(5, 5)); }, "fill.html"},
@@ -264,6 +269,8 @@ TEST_F(AboutHelp, WithoutAHelpFileHelpOpensTheStartPageAndShiftF1ThePageOfTheEle
     }
     // The clicks only asked for help.
     EXPECT_EQ(Doc()->m_zoom, 1.0f);
+    EXPECT_EQ(Doc()->m_tool, ToolPolygon);
+    EXPECT_EQ(app->FillJob()->Method(), fill::FillMethod::Standard);
     EXPECT_EQ(Doc()->m_outlineCount, 0);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(ui.errors.isEmpty());

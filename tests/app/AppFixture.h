@@ -8,6 +8,7 @@
 #include "app/RibbonPanel.h"
 #include "app/VoskaApp.h"
 #include "document/VoskaDoc.h"
+#include "framework/Language.h"
 #include "framework/widgets/CommandActions.h"
 
 #include <QAction>
@@ -24,6 +25,12 @@ namespace voska::test {
 class AppFixture : public ::testing::Test {
 protected:
     AppFixture() { QSettings(QStringLiteral("Dovlek"), QStringLiteral("Voska")).clear(); }
+    // The language outlives the application object; the tests after this one start from the default.
+    ~AppFixture() override
+    {
+        app.reset();
+        SetLanguage(Language::Chinese);
+    }
 
     // Starts a new application object, as a new process would; false when start-up failed.
     bool Start(const QStringList& files = {})

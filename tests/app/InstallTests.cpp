@@ -126,9 +126,12 @@ TEST_F(Install, MetainfoIsWellFormedAndNamesTheDesktopEntry)
 TEST_F(Install, HelpPagesWhereTheInstalledProgramLooksAndCompressedManualPages)
 {
     EXPECT_EQ(voska::HelpPagesFolderFor(Path("bin/voska")), QDir::cleanPath(Path("share/voska/help")));
-    for (const char* page : {"index.html", "open.html", "outline.html", "source.html", "fill.html", "undo.html",
-             "save.html", "view.html", "keys.html", "cli.html", "settings.html", "voska.css"})
-        EXPECT_TRUE(QFileInfo(Path("share/voska/help/") + page).isFile()) << page;
+    EXPECT_TRUE(QFileInfo(Path("share/voska/help/voska.css")).isFile());
+    for (const char* language : {"zh/", "en/"}) {
+        for (const char* page : {"index.html", "open.html", "outline.html", "source.html", "fill.html", "undo.html",
+                 "save.html", "view.html", "keys.html", "cli.html", "settings.html"})
+            EXPECT_TRUE(QFileInfo(Path("share/voska/help/") + language + page).isFile()) << language << page;
+    }
     for (const char* page : {"share/man/man1/voska.1.gz", "share/man/man1/voska-fill.1.gz"}) {
         QFile file(Path(page));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page;
@@ -140,18 +143,25 @@ TEST_F(Install, HelpPagesWhereTheInstalledProgramLooksAndCompressedManualPages)
     }
 }
 
-// Every link of a help page leads to a page that is there.
+// Every link of a help page leads to a page that is there, and each page says its language.
 TEST_F(Install, HelpPagesLinkOnlyToEachOther)
 {
-    const QDir help(Path("share/voska/help"));
     const QRegularExpression link(QStringLiteral("href=\"([^\"]+)\""));
-    for (const QString& name : help.entryList({"*.html"})) {
-        QFile page(help.filePath(name));
-        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(page.readAll());
-        EXPECT_TRUE(text.contains("<html lang=\"zh-CN\">")) << name.toStdString();
-        for (const auto& match : link.globalMatch(text))
-            EXPECT_TRUE(help.exists(match.captured(1))) << name.toStdString() << " -> " << match.captured(1).toStdString();
+    const struct {
+        const char* folder;
+        const char* tag;
+    } languages[] = {{"share/voska/help/zh", "<html lang=\"zh-CN\">"}, {"share/voska/help/en", "<html lang=\"en\">"}};
+    for (const auto& language : languages) {
+        const QDir help(Path(language.folder));
+        for (const QString& name : help.entryList({"*.html"})) {
+            QFile page(help.filePath(name));
+            ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(page.readAll());
+            EXPECT_TRUE(text.contains(language.tag)) << help.filePath(name).toStdString();
+            for (const auto& match : link.globalMatch(text))
+                EXPECT_TRUE(help.exists(match.captured(1)))
+                    << help.filePath(name).toStdString() << " -> " << match.captured(1).toStdString();
+        }
     }
 }
 

@@ -1,7 +1,6 @@
 // The window in English when asked for, in Chinese otherwise, with Qt's own texts following.
 #include "AppFixture.h"
 #include "framework/CommandIds.h"
-#include "framework/Language.h"
 
 #include <QCoreApplication>
 
@@ -11,12 +10,6 @@ namespace {
 
 class InterfaceLanguage : public test::AppFixture {
 protected:
-    ~InterfaceLanguage() override
-    {
-        app.reset();
-        SetLanguage(Language::Chinese);
-    }
-
     // A few texts of the window: a ribbon label, a tooltip, the caption, and a button text of Qt's own.
     QStringList Sample() const
     {
