@@ -53,8 +53,7 @@ Outcome RunScene(const Scene& scene, const SceneInputs& inputs, FillEngine engin
 std::vector<Scene> AllScenes()
 {
     std::vector<Scene> scenes = EdgeScenes();
-    // Neighbours far beyond the padding of the source words, early in a large hole.
-    scenes.push_back({"largeHole", {0, 0, 84, 72}, {0, 0, 84, 72}, {{10, 9, 60, 52}}, {}, Texture::Noisy, 31});
+    scenes.push_back(LargeHoleScene());
     scenes.push_back({"flat", {0, 0, 40, 40}, {0, 0, 40, 40}, {{8, 8, 20, 20}}, {}, Texture::Flat, 32});
     // A source area larger than the padding around it in both directions.
     scenes.push_back({"largeSource", {0, 0, 150, 120}, {0, 0, 150, 120}, {{60, 50, 24, 20}}, {}, Texture::Noisy, 33});

@@ -1,4 +1,5 @@
 // The pixel hand-off on its own: order, stops and progress points with one and with two workers.
+#include "fill/core/Parallel.h"
 #include "fill/core/fast/PixelHandOff.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -142,6 +144,42 @@ TEST(PixelHandOff, HandsOutNothingOnceAbandoned)
     handOff.Abandon();
     EXPECT_EQ(handOff.Take(true), -1);
     EXPECT_EQ(handOff.Take(false), -1);
+}
+
+// Pixel k needs pixel k - 1 as a neighbour. The worker of `failingShare` runs out of memory on its first pixel,
+// once the other has taken one: the other then waits for a pixel that will never be known, or is about to. The job
+// ends with the exception and no thread is left waiting.
+TEST(PixelHandOff, WorkerThatThrowsReleasesTheOtherAndTheJobRethrows)
+{
+    for (const int failingShare : {0, 1}) {
+        SCOPED_TRACE("failing share " + std::to_string(failingShare));
+        Row row(1050);
+        const FillOptions options;
+        PixelHandOff handOff(options, row.targets, row.records.data(), 1050);
+        std::atomic<int> taken{0};
+        std::atomic<bool> helperTook{false};
+        const auto share = [&](int s) {
+            for (std::int64_t k = handOff.Take(s == 0); k >= 0; k = handOff.Take(s == 0)) {
+                const int order = taken.fetch_add(1);
+                helperTook = helperTook || s == 1;
+                while (s == 0 && !helperTook) {
+                    std::this_thread::yield(); // or the job's thread could take every pixel before the helper starts
+                }
+                if (s == failingShare) {
+                    while (taken.load() == order + 1) {
+                        std::this_thread::yield();
+                    }
+                    throw std::bad_alloc();
+                }
+                if (k > 0 && handOff.WaitUntilKnown(row.records[k - 1]) == 0) {
+                    return;
+                }
+                row.Fill(k);
+            }
+        };
+        EXPECT_THROW(RunShares(2, share, [&] { handOff.Abandon(); }), std::bad_alloc);
+        EXPECT_EQ(handOff.Take(true), -1);
+    }
 }
 
 } // namespace

@@ -21,14 +21,17 @@ constexpr int kGroupedRows = 7;
 template <typename Kernel>
 class alignas(64) PixelWorker {
 public:
-    PixelWorker(const FastJob& job, const typename Kernel::Tables& tables)
+    PixelWorker(const FastJob& job, const typename Kernel::Tables& tables, const PixelHandOff& handOff)
         : m_job(job)
         , m_b(job.b)
+        , m_s(job.s)
+        , m_handOff(handOff)
         , m_tables(tables)
-        , m_words(job.b.sourceWords.data())
+        , m_words(job.s.sourceWords.data())
     {
     }
 
+    // Returns without filling when the job is abandoned while the pixel waits for a neighbour.
     void Fill(std::int64_t k)
     {
         const Point target = m_b.targets[k];
@@ -39,7 +42,11 @@ public:
         DrawCandidates(k);
         // Entry 0 is the pixel itself: its colour is never used.
         for (int i = 1; i < m_patch.count; ++i) {
-            m_patch.colour[i] = WaitUntilKnown(m_b.fillRecords[m_windowIndex[m_term[i]]]) & ~kKnownBit;
+            const std::uint32_t colour = m_handOff.WaitUntilKnown(m_s.fillRecords[m_windowIndex[m_term[i]]]);
+            if (colour == 0) {
+                return;
+            }
+            m_patch.colour[i] = colour & ~kKnownBit;
             SetCostRows(m_job.reversedCost, i, m_patch);
         }
         PixelState& state = m_b.states[self];
@@ -71,11 +78,11 @@ private:
             const std::size_t row = static_cast<std::size_t>(y) * m_b.width;
             const std::size_t left = row + std::max(0, t.x - reach);
             const std::size_t right = row + std::min(m_b.width - 1, t.x + reach);
-            __builtin_prefetch(m_b.fillRank.data() + left);
-            __builtin_prefetch(m_b.fillRank.data() + right);
+            __builtin_prefetch(m_s.fillRank.data() + left);
+            __builtin_prefetch(m_s.fillRank.data() + right);
             if (std::abs(dy) <= 2) {
-                __builtin_prefetch(m_b.fillRecords.data() + left);
-                __builtin_prefetch(m_b.fillRecords.data() + right);
+                __builtin_prefetch(m_s.fillRecords.data() + left);
+                __builtin_prefetch(m_s.fillRecords.data() + right);
             }
         }
     }
@@ -83,11 +90,11 @@ private:
     // The up to 16 nearest pixels known when pixel k is filled: those not in the target or filled before it.
     void GatherNeighbours(std::int64_t k, Point target)
     {
-        int n = Kernel::FindKnown(m_b.offsets.data(), m_b.offsets.size(), target, m_b.width, m_b.height,
-                                  m_b.fillRank.data(), k, m_windowIndex, m_offset);
+        int n = Kernel::FindKnown(m_s.offsets.data(), m_s.offsets.size(), target, m_b.width, m_b.height,
+                                  m_s.fillRank.data(), k, m_windowIndex, m_offset);
         if (n < kMaxNeighbours && !m_job.offsetsComplete) {
             const std::vector<Point>& whole = m_job.WholeOffsets();
-            n = Kernel::FindKnown(whole.data(), whole.size(), target, m_b.width, m_b.height, m_b.fillRank.data(), k,
+            n = Kernel::FindKnown(whole.data(), whole.size(), target, m_b.width, m_b.height, m_s.fillRank.data(), k,
                                   m_windowIndex, m_offset);
         }
         m_patch.count = n;
@@ -170,7 +177,7 @@ private:
     // otherwise kNoSource. Neighbour j must be known.
     std::uint32_t CoherenceCandidate(int j) const
     {
-        const std::uint32_t source = m_b.fillRecords[m_windowIndex[j]].source;
+        const std::uint32_t source = m_s.fillRecords[m_windowIndex[j]].source;
         if (source == kNoSource) {
             return kNoSource;
         }
@@ -192,7 +199,7 @@ private:
     void PrefetchCoherenceCandidates()
     {
         for (int j = 1; j < m_patch.count; ++j) {
-            if (std::atomic_ref(m_b.fillRecords[m_windowIndex[j]].colour).load(std::memory_order_acquire) == 0) {
+            if (std::atomic_ref(m_s.fillRecords[m_windowIndex[j]].colour).load(std::memory_order_acquire) == 0) {
                 continue;
             }
             const std::uint32_t c = CoherenceCandidate(j);
@@ -276,13 +283,15 @@ private:
         state.filled = 1;
         state.sourceX = static_cast<int>(best % m_job.paddedWidth) - kBorder;
         state.sourceY = static_cast<int>(best / m_job.paddedWidth) - kBorder;
-        FillRecord& record = m_b.fillRecords[self];
+        FillRecord& record = m_s.fillRecords[self];
         record.source = best;
         std::atomic_ref(record.colour).store((w & 0xFFFFFF) | kKnownBit, std::memory_order_release);
     }
 
     const FastJob& m_job;
     FillBuffers& m_b;
+    FastScratch& m_s;
+    const PixelHandOff& m_handOff;
     const typename Kernel::Tables& m_tables;
     const std::uint32_t* m_words;
     Patch m_patch;
