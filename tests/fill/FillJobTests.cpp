@@ -4,16 +4,19 @@
 #include "framework/CommandIds.h"
 #include "framework/JobServices.h"
 #include "framework/StatusElements.h"
-#include "selection/SelectionMasks.h"
+#include "FillFixtures.h"
 #include "RecordingUi.h"
 #include "RefuseThreads.h"
 
 #include <gtest/gtest.h>
 
+#include <QRect>
+
 #include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <random>
 #include <thread>
 
@@ -47,9 +50,13 @@ struct QueuedPoster : CommandPoster {
     std::mutex mutex;
     std::deque<unsigned> queue;
     CCmdTarget* target = nullptr;
+    int progressPosts = 0;
+    int failingProgressPost = -1; // this progress post runs out of memory, as posting an event can
 
     void PostCommand(unsigned id) override
     {
+        if (id == ID_FILL_PROGRESS && ++progressPosts == failingProgressPost)
+            throw std::bad_alloc();
         std::lock_guard lock(mutex);
         queue.push_back(id);
     }
@@ -102,13 +109,7 @@ struct JobFixture {
         Select(60, 40, 90, 70);
         doc.m_tool = ToolRectangle;
     }
-    void Select(int x0, int y0, int x1, int y1)
-    {
-        doc.ClearOutline();
-        for (auto [x, y] : {std::pair {x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
-            doc.AppendOutlinePoint(x, y);
-        BuildSelectionMasks(doc, {}, false);
-    }
+    void Select(int x0, int y0, int x1, int y1) { test::SelectRectangle(doc, x0, y0, x1, y1); }
     bool Can(unsigned id)
     {
         CCmdUI state;
@@ -332,4 +333,28 @@ TEST(FillJobControl, WorkerThreadTheSystemRefusesCostsNothing)
             std::_Exit(f.ui.errors == QStringList {"内存不足，无法开始修复。"} && NothingHappened(f) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FillJobControl, RunningOutOfMemoryMidJobSaysSoAndLeavesThePictureAsItWas)
+{
+    // 900 target pixels fill on one thread, 28 000 on two on a machine with two cores.
+    for (const QRect selection : {QRect(QPoint(60, 40), QPoint(90, 70)), QRect(QPoint(100, 80), QPoint(300, 220))}) {
+        JobFixture f(Noise(400, 300));
+        f.Select(selection.left(), selection.top(), selection.right(), selection.bottom());
+        f.poster.failingProgressPost = 10; // after nine writes of the fill so far into the picture
+        f.RunToEnd();
+        EXPECT_EQ(f.ui.errors, QStringList {"内存不足。"});
+        EXPECT_EQ(f.doc.CurrentImage()->Image(), f.original);
+        EXPECT_EQ(f.doc.m_historyPos, 0u);
+        EXPECT_FALSE(f.doc.IsModified());
+        EXPECT_FALSE(f.doc.m_jobActive);
+        EXPECT_TRUE(f.statusBar.texts.empty());
+        EXPECT_EQ(f.doc.m_tool, ToolRectangle);
+
+        // The window stays usable: the next run fills.
+        f.poster.failingProgressPost = -1;
+        f.RunToEnd();
+        EXPECT_NE(f.doc.CurrentImage()->Image(), f.original);
+        EXPECT_EQ(f.ui.errors.size(), 1);
+    }
 }
