@@ -16,7 +16,7 @@ namespace voska::fill {
 constexpr int kGroupedRows = 7;
 
 // Fills one pixel at a time. Everything but the neighbours' bytes and sources follows from the fill order and
-// the seed, so it is worked out before waiting for the neighbours. Aligned so that two workers never share a
+// the seed, so it is worked out before waiting for the around. Aligned so that two workers never share a
 // cache line.
 template <typename Kernel>
 class alignas(64) PixelWorker {
@@ -41,13 +41,13 @@ public:
         GatherNeighbours(k, target);
         DrawCandidates(k);
         // Entry 0 is the pixel itself: its colour is never used.
-        for (int i = 1; i < m_patch.count; ++i) {
+        for (int i = 1; i < m_neighbours.count; ++i) {
             const std::uint32_t colour = m_handOff.WaitUntilKnown(m_s.fillRecords[m_windowIndex[m_term[i]]]);
             if (colour == 0) {
                 return;
             }
-            m_patch.colour[i] = colour & ~kKnownBit;
-            SetCostRows(m_job.reversedCost, i, m_patch);
+            m_neighbours.colour[i] = colour & ~kKnownBit;
+            SetCostRows(m_job.reversedCost, i, m_neighbours);
         }
         PixelState& state = m_b.states[self];
         state.known = 1;
@@ -97,12 +97,12 @@ private:
             n = Kernel::FindKnown(whole.data(), whole.size(), target, m_b.width, m_b.height, m_s.fillRank.data(), k,
                                   m_windowIndex, m_offset);
         }
-        m_patch.count = n;
+        m_neighbours.count = n;
         OrderTermsByRow(n);
         int reach = 0;
         for (int i = 0; i < n; ++i) {
             const Point offset = m_offset[m_term[i]];
-            m_patch.delta[i] = offset.y * m_job.paddedWidth + offset.x;
+            m_neighbours.delta[i] = offset.y * m_job.paddedWidth + offset.x;
             reach = std::max({reach, std::abs(offset.x), std::abs(offset.y)});
         }
         m_nearOnly = reach <= kBorder;
@@ -111,7 +111,7 @@ private:
 
     // The sum does not depend on the order of its terms. They are grouped by row, the rows with most terms first:
     // each row costs a cache line, and most candidates are rejected after their first row or two. Rows farther
-    // than kGroupedRows keep their order at the end; only early pixels have such neighbours.
+    // than kGroupedRows keep their order at the end; only early pixels have such around.
     void OrderTermsByRow(int n)
     {
         std::uint32_t rowTerms[2 * kGroupedRows + 1] = {}; // bit i: term i lies in that row
@@ -163,9 +163,9 @@ private:
         } else {
             Kernel::LookUpRuns(sources, m_candidates, kRandomCandidates);
         }
-        if (m_job.prefetch && m_nearOnly && m_patch.count > 1) {
+        if (m_job.prefetch && m_nearOnly && m_neighbours.count > 1) {
             PrefetchCoherenceCandidates();
-            const std::uint32_t* first = m_words + m_patch.delta[1];
+            const std::uint32_t* first = m_words + m_neighbours.delta[1];
             for (int j = 0; j < kRandomCandidates; ++j) {
                 __builtin_prefetch(first + m_candidates[j]);
             }
@@ -198,14 +198,14 @@ private:
     // Requests the words that the coherence candidates of neighbours already done are first scored on.
     void PrefetchCoherenceCandidates()
     {
-        for (int j = 1; j < m_patch.count; ++j) {
+        for (int j = 1; j < m_neighbours.count; ++j) {
             if (std::atomic_ref(m_s.fillRecords[m_windowIndex[j]].colour).load(std::memory_order_acquire) == 0) {
                 continue;
             }
             const std::uint32_t c = CoherenceCandidate(j);
             if (c != kNoSource) {
                 __builtin_prefetch(m_words + c);
-                __builtin_prefetch(m_words + c + m_patch.delta[1]);
+                __builtin_prefetch(m_words + c + m_neighbours.delta[1]);
             }
         }
     }
@@ -215,7 +215,7 @@ private:
     {
         std::uint32_t tried[kMaxNeighbours];
         int triedCount = 0;
-        for (int j = 0; j < m_patch.count && m_best.distance != 0; ++j) {
+        for (int j = 0; j < m_neighbours.count && m_best.distance != 0; ++j) {
             const std::uint32_t c = CoherenceCandidate(j);
             if (c == kNoSource || !(m_words[c] & kUsableBit)
                 || std::find(tried, tried + triedCount, c) != tried + triedCount) {
@@ -232,7 +232,7 @@ private:
             return;
         }
         if (m_nearOnly) {
-            m_tried += Kernel::ScoreCandidates(m_tables, m_words, m_patch, m_candidates, kRandomCandidates,
+            m_tried += Kernel::ScoreCandidates(m_tables, m_words, m_neighbours, m_candidates, kRandomCandidates,
                                                m_job.prefetch, m_best);
             return;
         }
@@ -244,7 +244,7 @@ private:
     void TryCandidate(std::uint32_t c)
     {
         ++m_tried;
-        const std::int32_t distance = m_nearOnly ? Kernel::Distance(m_tables, m_words, m_patch, c, m_best.distance)
+        const std::int32_t distance = m_nearOnly ? Kernel::Distance(m_tables, m_words, m_neighbours, c, m_best.distance)
                                                  : FarDistance(c);
         if (distance < m_best.distance) {
             m_best = Best{distance, c};
@@ -258,7 +258,7 @@ private:
         const int cx = static_cast<int>(c % m_job.paddedWidth) - kBorder;
         const int cy = static_cast<int>(c / m_job.paddedWidth) - kBorder;
         std::int32_t sum = 0;
-        for (int i = 1; i < m_patch.count && sum < m_best.distance; ++i) {
+        for (int i = 1; i < m_neighbours.count && sum < m_best.distance; ++i) {
             const int px = cx + m_offset[m_term[i]].x;
             const int py = cy + m_offset[m_term[i]].y;
             std::uint32_t w = 0;
@@ -266,7 +266,7 @@ private:
                 && static_cast<unsigned>(py) < static_cast<unsigned>(m_b.sourceHeight)) {
                 w = m_words[m_job.PaddedIndex(px, py)];
             }
-            sum += TermCost(m_patch, i, w);
+            sum += TermCost(m_neighbours, i, w);
         }
         return sum;
     }
@@ -294,10 +294,10 @@ private:
     const PixelHandOff& m_handOff;
     const typename Kernel::Tables& m_tables;
     const std::uint32_t* m_words;
-    Patch m_patch;
+    Neighbourhood m_neighbours;
     std::int32_t m_windowIndex[kMaxNeighbours] = {};
     Point m_offset[kMaxNeighbours];
-    int m_term[kMaxNeighbours] = {}; // the neighbour behind each term of m_patch
+    int m_term[kMaxNeighbours] = {}; // the neighbour behind each term of m_neighbours
     bool m_nearOnly = false;
     int m_reach = 1;
     Best m_best;
