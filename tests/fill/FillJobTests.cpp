@@ -4,6 +4,7 @@
 #include "framework/CommandIds.h"
 #include "framework/JobServices.h"
 #include "framework/StatusElements.h"
+#include "FailingAllocations.h"
 #include "FillFixtures.h"
 #include "RecordingUi.h"
 #include "RefuseThreads.h"
@@ -14,9 +15,11 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -51,12 +54,12 @@ struct QueuedPoster : CommandPoster {
     std::deque<unsigned> queue;
     CCmdTarget* target = nullptr;
     int progressPosts = 0;
-    int failingProgressPost = -1; // this progress post runs out of memory, as posting an event can
+    std::function<void(int post)> onProgressPost; // on the worker's thread, with the count of progress posts
 
     void PostCommand(unsigned id) override
     {
-        if (id == ID_FILL_PROGRESS && ++progressPosts == failingProgressPost)
-            throw std::bad_alloc();
+        if (id == ID_FILL_PROGRESS && onProgressPost)
+            onProgressPost(++progressPosts);
         std::lock_guard lock(mutex);
         queue.push_back(id);
     }
@@ -337,24 +340,49 @@ TEST(FillJobControl, WorkerThreadTheSystemRefusesCostsNothing)
 
 TEST(FillJobControl, RunningOutOfMemoryMidJobSaysSoAndLeavesThePictureAsItWas)
 {
-    // 900 target pixels fill on one thread, 28 000 on two on a machine with two cores.
-    for (const QRect selection : {QRect(QPoint(60, 40), QPoint(90, 70)), QRect(QPoint(100, 80), QPoint(300, 220))}) {
+    std::optional<test::FailingAllocations> failing;
+    const auto postFails = [](int post) {
+        if (post == 10) // after nine writes of the fill so far into the picture
+            throw std::bad_alloc(); // as posting an event can
+    };
+    const auto memoryRunsOut = [&](int post) {
+        if (post == 1) // the job's lists and arrays are made by now
+            failing.emplace(std::size_t {64} << 10);
+    };
+    struct Case {
+        const char* name;
+        QRect selection;
+        fill::FillMethod method;
+        std::function<void(int)> onProgressPost;
+    };
+    const Case cases[] = {
+        {"a progress post on one thread", QRect(QPoint(60, 40), QPoint(90, 70)), fill::FillMethod::Standard, postFails},
+        {"a progress post on two threads", QRect(QPoint(100, 80), QPoint(300, 220)), fill::FillMethod::Standard,
+            postFails},
+        // Pixels far from the hole's known border need the whole offset list, made mid-job by either thread.
+        {"the offset list on two threads", QRect(QPoint(0, 0), QPoint(120, 300)), fill::FillMethod::Standard,
+            memoryRunsOut},
+        {"the fine method's search", QRect(QPoint(100, 80), QPoint(160, 130)), fill::FillMethod::Fine, memoryRunsOut},
+    };
+    for (const Case& c : cases) {
         JobFixture f(Noise(400, 300));
-        f.Select(selection.left(), selection.top(), selection.right(), selection.bottom());
-        f.poster.failingProgressPost = 10; // after nine writes of the fill so far into the picture
+        f.Select(c.selection.left(), c.selection.top(), c.selection.right(), c.selection.bottom());
+        f.job.SetMethod(c.method);
+        f.poster.onProgressPost = c.onProgressPost;
         f.RunToEnd();
-        EXPECT_EQ(f.ui.errors, QStringList {"内存不足。"});
-        EXPECT_EQ(f.doc.CurrentImage()->Image(), f.original);
-        EXPECT_EQ(f.doc.m_historyPos, 0u);
-        EXPECT_FALSE(f.doc.IsModified());
-        EXPECT_FALSE(f.doc.m_jobActive);
-        EXPECT_TRUE(f.statusBar.texts.empty());
-        EXPECT_EQ(f.doc.m_tool, ToolRectangle);
+        failing.reset();
+        EXPECT_EQ(f.ui.errors, QStringList {"内存不足。"}) << c.name;
+        EXPECT_EQ(f.doc.CurrentImage()->Image(), f.original) << c.name;
+        EXPECT_EQ(f.doc.m_historyPos, 0u) << c.name;
+        EXPECT_FALSE(f.doc.IsModified()) << c.name;
+        EXPECT_FALSE(f.doc.m_jobActive) << c.name;
+        EXPECT_TRUE(f.statusBar.texts.empty()) << c.name;
+        EXPECT_EQ(f.doc.m_tool, ToolRectangle) << c.name;
 
         // The window stays usable: the next run fills.
-        f.poster.failingProgressPost = -1;
+        f.poster.onProgressPost = nullptr;
         f.RunToEnd();
-        EXPECT_NE(f.doc.CurrentImage()->Image(), f.original);
-        EXPECT_EQ(f.ui.errors.size(), 1);
+        EXPECT_NE(f.doc.CurrentImage()->Image(), f.original) << c.name;
+        EXPECT_EQ(f.ui.errors.size(), 1) << c.name;
     }
 }

@@ -1,4 +1,5 @@
-// The workspace: input buffers, the lists and tables every job prepares, and the choice of engine.
+// The workspace: input buffers, the lists and tables every job prepares, the thread count and the choice of method
+// and engine.
 #include "fill/core/fast/FastEngine.h"
 #include "fill/core/fast/FastScratch.h"
 #include "fill/core/FillBuffers.h"
