@@ -146,9 +146,9 @@ TEST(PixelHandOff, HandsOutNothingOnceAbandoned)
     EXPECT_EQ(handOff.Take(false), -1);
 }
 
-// Pixel k needs pixel k - 1 as a neighbour. The worker of `failingShare` runs out of memory on its first pixel,
-// once the other has taken one: the other then waits for a pixel that will never be known, or is about to. The job
-// ends with the exception and no thread is left waiting.
+// Pixel k needs pixel k - 1 as a neighbour. The worker of `failingShare` takes pixel 0 and runs out of memory
+// before it is known, once the other worker has taken pixel 1 and waits for it. The job ends with the exception
+// and no thread is left waiting.
 TEST(PixelHandOff, WorkerThatThrowsReleasesTheOtherAndTheJobRethrows)
 {
     for (const int failingShare : {0, 1}) {
@@ -156,21 +156,21 @@ TEST(PixelHandOff, WorkerThatThrowsReleasesTheOtherAndTheJobRethrows)
         Row row(1050);
         const FillOptions options;
         PixelHandOff handOff(options, row.targets, row.records.data(), 1050);
-        std::atomic<int> taken{0};
-        std::atomic<bool> helperTook{false};
+        std::atomic<bool> failingTook{false};
+        std::atomic<bool> otherTook{false};
         const auto share = [&](int s) {
+            while (s != failingShare && !failingTook) {
+                std::this_thread::yield();
+            }
             for (std::int64_t k = handOff.Take(s == 0); k >= 0; k = handOff.Take(s == 0)) {
-                const int order = taken.fetch_add(1);
-                helperTook = helperTook || s == 1;
-                while (s == 0 && !helperTook) {
-                    std::this_thread::yield(); // or the job's thread could take every pixel before the helper starts
-                }
                 if (s == failingShare) {
-                    while (taken.load() == order + 1) {
+                    failingTook = true;
+                    while (!otherTook) {
                         std::this_thread::yield();
                     }
                     throw std::bad_alloc();
                 }
+                otherTook = true;
                 if (k > 0 && handOff.WaitUntilKnown(row.records[k - 1]) == 0) {
                     return;
                 }
