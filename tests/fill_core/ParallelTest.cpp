@@ -29,7 +29,8 @@ std::vector<std::uint8_t> Fill(const SceneInputs& inputs, FillMethod method, int
 TEST(Parallel, EveryShareRunsOnceWhereverItRuns)
 {
     std::vector<std::thread::id> ranOn(3);
-    RunShares(3, [&](int share) { ranOn[share] = std::this_thread::get_id(); }, [] {});
+    RunShares(
+        3, [&](int share) { ranOn[share] = std::this_thread::get_id(); }, [] {});
     EXPECT_EQ(ranOn[0], std::this_thread::get_id());
     EXPECT_NE(ranOn[1], std::thread::id());
     EXPECT_NE(ranOn[2], std::thread::id());
@@ -47,10 +48,11 @@ TEST(Parallel, WithNoThreadToStartBothMethodsGiveTheOneThreadBytes)
         {
             voska::test::RefuseNewThreads();
             std::vector<std::thread::id> ranOn(2);
-            RunShares(2, [&](int share) { ranOn[share] = std::this_thread::get_id(); }, [] {});
+            RunShares(
+                2, [&](int share) { ranOn[share] = std::this_thread::get_id(); }, [] {});
             const bool inLine = ranOn[1] == std::this_thread::get_id();
-            const bool same
-                = Fill(inputs, FillMethod::Standard, 2) == standard && Fill(inputs, FillMethod::Fine, 2) == fine;
+            const bool same =
+                Fill(inputs, FillMethod::Standard, 2) == standard && Fill(inputs, FillMethod::Fine, 2) == fine;
             std::_Exit(inLine && same ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -9,7 +9,7 @@
 namespace {
 
 // The smallest allocation that fails; read by every allocation of the program, so it cannot live in an object.
-std::atomic<std::size_t> failingSize{std::numeric_limits<std::size_t>::max()};
+std::atomic<std::size_t> failingSize {std::numeric_limits<std::size_t>::max()};
 
 void* Allocate(std::size_t size)
 {

@@ -11,7 +11,7 @@
 namespace voska::test {
 
 inline ::testing::AssertionResult RetouchFile(UiServices& ui, const QString& input, const QString& output,
-    const ImageRect& rect, const FillJobOptions& options = {})
+                                              const ImageRect& rect, const FillJobOptions& options = {})
 {
     CVoskaDoc doc(ui);
     if (!doc.OpenDocumentFile(input))

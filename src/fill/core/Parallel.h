@@ -32,8 +32,8 @@ void RunShares(int threads, const std::function<void(int share)>& share, const s
 template <typename Work>
 bool ForChunks(std::int64_t count, int threads, std::int64_t chunk, const Work& work, const std::atomic<bool>* stop)
 {
-    std::atomic<std::int64_t> next{0};
-    std::atomic<bool> ended{false};
+    std::atomic<std::int64_t> next {0};
+    std::atomic<bool> ended {false};
     const auto take = [&](int) {
         for (;;) {
             if (Stopped(stop)) {
