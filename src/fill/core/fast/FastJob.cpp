@@ -95,10 +95,14 @@ FastJob::FastJob(FillBuffers& buffers, FastScratch& scratch, const FillOptions& 
 
 const std::vector<Point>& FastJob::WholeOffsets() const
 {
-    std::call_once(m_wholeOffsetsBuilt, [this] {
-        BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), s.wholeOffsets,
-                        s.offsetLengths);
-    });
+    if (!m_wholeOffsetsBuilt.load(std::memory_order_acquire)) {
+        const std::lock_guard lock(m_wholeOffsetsMutex);
+        if (!m_wholeOffsetsBuilt.load(std::memory_order_relaxed)) {
+            BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), s.wholeOffsets,
+                            s.offsetLengths);
+            m_wholeOffsetsBuilt.store(true, std::memory_order_release);
+        }
+    }
     return s.wholeOffsets;
 }
 

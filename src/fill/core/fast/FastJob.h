@@ -7,6 +7,7 @@
 #include "fill/core/fast/Kernel.h"
 #include "fill/core/fast/UsableSources.h"
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -41,7 +42,9 @@ struct FastJob {
     }
 
 private:
-    mutable std::once_flag m_wholeOffsetsBuilt;
+    // Not std::call_once: after a throwing call it may hang on some platforms' libraries.
+    mutable std::mutex m_wholeOffsetsMutex;
+    mutable std::atomic<bool> m_wholeOffsetsBuilt{false};
 };
 
 // Fills the offsets, the source words, the usable positions, the fill ranks and the records from the buffers.
