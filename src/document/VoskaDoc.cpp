@@ -65,6 +65,13 @@ void CVoskaDoc::PushHistoryImage(std::unique_ptr<Bitmap> image)
     m_history[m_historyPos % kHistorySize] = std::move(image);
 }
 
+void CVoskaDoc::DropNewestHistoryImage()
+{
+    m_history[m_historyPos % kHistorySize].reset();
+    --m_historyPos;
+    m_historyEnd = m_historyPos;
+}
+
 void CVoskaDoc::SetBrushDiameter(int diameter)
 {
     m_brushDiameter = std::clamp(diameter, kMinBrushDiameter, kMaxBrushDiameter);

@@ -89,6 +89,8 @@ public:
     // there is none to go back to.
     Bitmap* ImageBeforeCurrent() const;
     void PushHistoryImage(std::unique_ptr<Bitmap> image);
+    // Takes back the push just made: its slot is emptied and the picture before it is current again.
+    void DropNewestHistoryImage();
 
     // True when no fill job holds the document, from Run until its end has been handled.
     bool IsIdle() const override;

@@ -30,8 +30,9 @@ void CFillJob::Poster::PostProgress()
     m_poster.PostCommand(ID_FILL_PROGRESS);
 }
 
-void CFillJob::Poster::PostDone(const FillJobResult&)
+void CFillJob::Poster::PostDone(const FillJobResult& result)
 {
+    outcome = result.outcome;
     m_poster.PostCommand(ID_FILL_DONE);
 }
 
@@ -192,8 +193,15 @@ void CFillJob::OnFillDone()
     m_statusBar.RemoveElement(ID_STATUS_FILL_BAR);
     m_statusBar.RemoveElement(ID_STATUS_FILL_LABEL);
     m_doc.m_jobActive = false;
+    // A job that ran out of memory may have written part of the fill: the picture goes back to what it was.
+    const bool outOfMemory = m_notifier.outcome == FillJobOutcome::OutOfMemory;
+    if (outOfMemory)
+        m_doc.DropNewestHistoryImage();
     m_doc.UpdateAllViews();
-    m_doc.SetModifiedFlag();
+    if (outOfMemory)
+        m_doc.Ui().ShowError(DescribeFillOutcome(FillJobOutcome::OutOfMemory));
+    else
+        m_doc.SetModifiedFlag();
 }
 
 void CFillJob::FinishBeforeClose()

@@ -56,6 +56,9 @@ private:
         void PostProgress() override;
         void PostDone(const FillJobResult& result) override;
 
+        // Written by the worker before it posts done; read once the worker has been joined.
+        FillJobOutcome outcome = FillJobOutcome::Filled;
+
     private:
         CommandPoster& m_poster;
     };

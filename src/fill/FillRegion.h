@@ -22,7 +22,7 @@ enum class FillJobOutcome {
     NoUsableSource,  // the source area allows no pixel
     NoImage,         // the newest history slot or a mask is missing
     UnreadableArea,  // the working window or the source area does not lie inside the image
-    OutOfMemory,     // the fill's buffers could not be allocated
+    OutOfMemory,     // memory ran out before or during the fill; the window takes back what the job wrote
 };
 
 struct FillJobResult {

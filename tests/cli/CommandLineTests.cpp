@@ -1,5 +1,8 @@
 // The command-line fill as a user runs it: exit codes, messages and the file it writes.
 #include "cli/RegionArguments.h"
+#include "RecordingUi.h"
+#include "RefuseThreads.h"
+#include "RetouchFile.h"
 #include "TestImages.h"
 
 #include <QFile>
@@ -8,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace voska;
 
@@ -215,4 +220,39 @@ TEST_F(CommandLine, SpeaksEnglishWhenAskedAndOtherwiseBehavesTheSame)
     QFile zh(Path("zh.png"));
     ASSERT_TRUE(en.open(QIODevice::ReadOnly) && zh.open(QIODevice::ReadOnly));
     EXPECT_EQ(en.readAll(), zh.readAll());
+}
+
+// A user at the process limit, where no thread can start: both methods still fill and save, to the bytes of a run
+// that had its threads.
+TEST(CommandLineWithoutThreads, BothMethodsFillAndSaveTheSameFile)
+{
+    if (test::kThreadSanitizer)
+        GTEST_SKIP() << "no threads in forked children under ThreadSanitizer";
+    GTEST_FLAG_SET(death_test_style, "fast");
+    QTemporaryDir dir;
+    test::RecordingUi ui;
+    const QString input = dir.filePath("in.png");
+    test::WriteImage(test::CoordinateImage(300, 200), input, "png");
+    const ImageRect hole {100, 70, 80, 60}; // enough pixels for two threads where they can start
+    for (const fill::FillMethod method : {fill::FillMethod::Standard, fill::FillMethod::Fine}) {
+        for (const QString format : {"jpg", "png"}) {
+            SCOPED_TRACE(format.toStdString() + (method == fill::FillMethod::Fine ? " fine" : " standard"));
+            FillJobOptions options;
+            options.seed = 9;
+            options.method = method;
+            const QString withThreads = dir.filePath("threads." + format);
+            const QString without = dir.filePath("without." + format);
+            ASSERT_TRUE(test::RetouchFile(ui, input, withThreads, hole, options));
+            EXPECT_EXIT(
+                {
+                    test::RefuseNewThreads();
+                    std::_Exit(test::RetouchFile(ui, input, without, hole, options) ? 0 : 1);
+                },
+                ::testing::ExitedWithCode(0), "");
+            QFile a(withThreads);
+            QFile b(without);
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            EXPECT_EQ(a.readAll(), b.readAll());
+        }
+    }
 }

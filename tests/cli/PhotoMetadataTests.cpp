@@ -1,10 +1,7 @@
 // A retouched photo keeps what it carried: EXIF, XMP, colour profile, comment, PNG colorimetry and transparency.
-#include "cli/RegionArguments.h"
-#include "cli/TerminalProgress.h"
-#include "document/VoskaDoc.h"
-#include "fill/FillRegion.h"
 #include "framework/ImageMetadata.h"
 #include "RecordingUi.h"
+#include "RetouchFile.h"
 #include "TestImages.h"
 
 #include <QBuffer>
@@ -164,17 +161,9 @@ protected:
     // Opens, fills the rectangle and saves, as voska-fill does.
     void Retouch(const QString& input, const QString& output, const ImageRect& rect)
     {
-        CVoskaDoc doc(ui);
-        ASSERT_TRUE(doc.OpenDocumentFile(input));
-        RegionRequest region;
-        region.rectangle = rect;
-        QString error;
-        ASSERT_TRUE(ApplyRegion(doc, region, &error)) << qPrintable(error);
-        TerminalProgress progress(true);
         FillJobOptions options;
         options.seed = 1;
-        ASSERT_EQ(FillRegion(doc, progress, options).outcome, FillJobOutcome::Filled);
-        ASSERT_TRUE(doc.OnSaveDocument(output));
+        ASSERT_TRUE(test::RetouchFile(ui, input, output, rect, options));
     }
 };
 

@@ -1,9 +1,6 @@
 // Every kind of PNG comes back from a fill with each pixel outside the region as it was, its colorimetry kept.
-#include "cli/RegionArguments.h"
-#include "cli/TerminalProgress.h"
-#include "document/VoskaDoc.h"
-#include "fill/FillRegion.h"
 #include "RecordingUi.h"
+#include "RetouchFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -174,15 +171,7 @@ TEST(PngKinds, NothingOutsideTheRegionChanges)
         const QString output = dir.filePath(QString::fromStdString(name) + "-out.png");
         WritePng(input, kind);
 
-        CVoskaDoc doc(ui);
-        ASSERT_TRUE(doc.OpenDocumentFile(input));
-        RegionRequest region;
-        region.rectangle = kHole;
-        QString error;
-        ASSERT_TRUE(ApplyRegion(doc, region, &error)) << qPrintable(error);
-        TerminalProgress progress(true);
-        ASSERT_EQ(FillRegion(doc, progress, {}).outcome, FillJobOutcome::Filled);
-        ASSERT_TRUE(doc.OnSaveDocument(output));
+        ASSERT_TRUE(test::RetouchFile(ui, input, output, kHole));
 
         const Decoded before = ReadPng(input);
         const Decoded after = ReadPng(output);

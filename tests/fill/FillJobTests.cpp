@@ -4,16 +4,22 @@
 #include "framework/CommandIds.h"
 #include "framework/JobServices.h"
 #include "framework/StatusElements.h"
-#include "selection/SelectionMasks.h"
+#include "FailingAllocations.h"
+#include "FillFixtures.h"
 #include "RecordingUi.h"
 #include "RefuseThreads.h"
 
 #include <gtest/gtest.h>
 
+#include <QRect>
+
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -47,9 +53,13 @@ struct QueuedPoster : CommandPoster {
     std::mutex mutex;
     std::deque<unsigned> queue;
     CCmdTarget* target = nullptr;
+    int progressPosts = 0;
+    std::function<void(int post)> onProgressPost; // on the worker's thread, with the count of progress posts
 
     void PostCommand(unsigned id) override
     {
+        if (id == ID_FILL_PROGRESS && onProgressPost)
+            onProgressPost(++progressPosts);
         std::lock_guard lock(mutex);
         queue.push_back(id);
     }
@@ -102,13 +112,7 @@ struct JobFixture {
         Select(60, 40, 90, 70);
         doc.m_tool = ToolRectangle;
     }
-    void Select(int x0, int y0, int x1, int y1)
-    {
-        doc.ClearOutline();
-        for (auto [x, y] : {std::pair {x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
-            doc.AppendOutlinePoint(x, y);
-        BuildSelectionMasks(doc, {}, false);
-    }
+    void Select(int x0, int y0, int x1, int y1) { test::SelectRectangle(doc, x0, y0, x1, y1); }
     bool Can(unsigned id)
     {
         CCmdUI state;
@@ -332,4 +336,53 @@ TEST(FillJobControl, WorkerThreadTheSystemRefusesCostsNothing)
             std::_Exit(f.ui.errors == QStringList {"内存不足，无法开始修复。"} && NothingHappened(f) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FillJobControl, RunningOutOfMemoryMidJobSaysSoAndLeavesThePictureAsItWas)
+{
+    std::optional<test::FailingAllocations> failing;
+    const auto postFails = [](int post) {
+        if (post == 10) // after nine writes of the fill so far into the picture
+            throw std::bad_alloc(); // as posting an event can
+    };
+    const auto memoryRunsOut = [&](int post) {
+        if (post == 1) // the job's lists and arrays are made by now
+            failing.emplace(std::size_t {64} << 10);
+    };
+    struct Case {
+        const char* name;
+        QRect selection;
+        fill::FillMethod method;
+        std::function<void(int)> onProgressPost;
+    };
+    const Case cases[] = {
+        {"a progress post on one thread", QRect(QPoint(60, 40), QPoint(90, 70)), fill::FillMethod::Standard, postFails},
+        {"a progress post on two threads", QRect(QPoint(100, 80), QPoint(300, 220)), fill::FillMethod::Standard,
+            postFails},
+        // Pixels far from the hole's known border need the whole offset list, made mid-job by either thread.
+        {"the offset list on two threads", QRect(QPoint(0, 0), QPoint(120, 300)), fill::FillMethod::Standard,
+            memoryRunsOut},
+        {"the fine method's search", QRect(QPoint(100, 80), QPoint(160, 130)), fill::FillMethod::Fine, memoryRunsOut},
+    };
+    for (const Case& c : cases) {
+        JobFixture f(Noise(400, 300));
+        f.Select(c.selection.left(), c.selection.top(), c.selection.right(), c.selection.bottom());
+        f.job.SetMethod(c.method);
+        f.poster.onProgressPost = c.onProgressPost;
+        f.RunToEnd();
+        failing.reset();
+        EXPECT_EQ(f.ui.errors, QStringList {"内存不足。"}) << c.name;
+        EXPECT_EQ(f.doc.CurrentImage()->Image(), f.original) << c.name;
+        EXPECT_EQ(f.doc.m_historyPos, 0u) << c.name;
+        EXPECT_FALSE(f.doc.IsModified()) << c.name;
+        EXPECT_FALSE(f.doc.m_jobActive) << c.name;
+        EXPECT_TRUE(f.statusBar.texts.empty()) << c.name;
+        EXPECT_EQ(f.doc.m_tool, ToolRectangle) << c.name;
+
+        // The window stays usable: the next run fills.
+        f.poster.onProgressPost = nullptr;
+        f.RunToEnd();
+        EXPECT_NE(f.doc.CurrentImage()->Image(), f.original) << c.name;
+        EXPECT_EQ(f.ui.errors.size(), 1) << c.name;
+    }
 }

@@ -3,6 +3,7 @@
 #include "fill/FillRegion.h"
 #include "fill/core/FillCore.h"
 #include "selection/SelectionMasks.h"
+#include "FillFixtures.h"
 #include "RecordingUi.h"
 #include "RefuseThreads.h"
 #include "TestImages.h"
@@ -47,13 +48,7 @@ struct FillDoc {
         doc.m_sourceMask = Bitmap::Create(image.width(), image.height(), PixelFormat8bppIndexed);
         doc.PushHistoryImage(std::make_unique<Bitmap>(image.copy()));
     }
-    void SelectRectangle(int x0, int y0, int x1, int y1)
-    {
-        doc.ClearOutline();
-        for (auto [x, y] : {std::pair {x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
-            doc.AppendOutlinePoint(x, y);
-        BuildSelectionMasks(doc, {}, false);
-    }
+    void SelectRectangle(int x0, int y0, int x1, int y1) { test::SelectRectangle(doc, x0, y0, x1, y1); }
     FillJobResult Fill(std::int64_t stopBefore = -1, fill::FillMethod method = fill::FillMethod::Standard)
     {
         FillJobOptions options;

@@ -1,4 +1,5 @@
 // The fast engine gives the plain engine's bytes for every scene, thread count and stop.
+#include "FailingAllocations.h"
 #include "RunnableKernels.h"
 #include "TestScene.h"
 
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <cstddef>
 #include <iostream>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -53,8 +56,7 @@ Outcome RunScene(const Scene& scene, const SceneInputs& inputs, FillEngine engin
 std::vector<Scene> AllScenes()
 {
     std::vector<Scene> scenes = EdgeScenes();
-    // Neighbours far beyond the padding of the source words, early in a large hole.
-    scenes.push_back({"largeHole", {0, 0, 84, 72}, {0, 0, 84, 72}, {{10, 9, 60, 52}}, {}, Texture::Noisy, 31});
+    scenes.push_back(LargeHoleScene());
     scenes.push_back({"flat", {0, 0, 40, 40}, {0, 0, 40, 40}, {{8, 8, 20, 20}}, {}, Texture::Flat, 32});
     // A source area larger than the padding around it in both directions.
     scenes.push_back({"largeSource", {0, 0, 150, 120}, {0, 0, 150, 120}, {{60, 50, 24, 20}}, {}, Texture::Noisy, 33});
@@ -188,6 +190,36 @@ TEST(FastEngine, PassesOnAThrowingProgressCallAndStopsTheHelper)
         }
     };
     EXPECT_THROW(workspace.Run(options), std::runtime_error);
+}
+
+// Pixels of a hole that reaches the window's edge lie far from every known pixel: they need the whole offset list,
+// which the worker that gets there first builds mid-job. Memory running out then ends the job with the exception,
+// on one thread or two, and the workspace fills the next job as a fresh one would.
+TEST(FastEngine, RunningOutOfMemoryMidJobEndsTheJobAndKeepsTheWorkspaceUsable)
+{
+    const Scene scene{"edgeHole", {0, 0, 84, 72}, {0, 0, 84, 72}, {{0, 0, 60, 72}}, {}, Texture::Noisy, 44};
+    const SceneInputs inputs = DrawScene(scene);
+    const Outcome expected = RunScene(scene, inputs, FillEngine::Fast, 1, -1);
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        FillWorkspace workspace;
+        LoadScene(workspace, inputs);
+        std::optional<voska::test::FailingAllocations> failing;
+        FillOptions options;
+        options.seed = scene.seed * 1000 + 3;
+        options.threads = threads;
+        options.onProgress = [&](std::int64_t k) {
+            if (k == 0) {
+                failing.emplace(std::size_t{64} << 10); // the lists and arrays of the set-up are made by now
+            }
+        };
+        EXPECT_THROW(workspace.Run(options), std::bad_alloc);
+        failing.reset();
+        LoadScene(workspace, inputs);
+        options.onProgress = nullptr;
+        EXPECT_EQ(workspace.Run(options).outcome, FillOutcome::Filled);
+        EXPECT_TRUE(std::equal(expected.image.begin(), expected.image.end(), workspace.WindowImage()));
+    }
 }
 
 TEST(KernelDraws, AgreeWithTheRemainderOperator)

@@ -46,7 +46,7 @@ FineOutcome RunFine(FillWorkspace& workspace, int width, int height, int threads
 std::vector<Scene> FineScenes()
 {
     std::vector<Scene> scenes = EdgeScenes();
-    scenes.push_back({"largeHole", {0, 0, 84, 72}, {0, 0, 84, 72}, {{10, 9, 60, 52}}, {}, Texture::Noisy, 31});
+    scenes.push_back(LargeHoleScene());
     return scenes;
 }
 
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, FineFillScenes, testing::ValuesIn(FineScenes())
 
 TEST(FineFill, StopLeavesEveryPixelAsItWas)
 {
-    const Scene scene{"largeHole", {0, 0, 84, 72}, {0, 0, 84, 72}, {{10, 9, 60, 52}}, {}, Texture::Noisy, 31};
+    const Scene scene = LargeHoleScene();
     const SceneInputs inputs = DrawScene(scene);
     FillWorkspace workspace;
     for (const std::int64_t stopAt : {std::int64_t{0}, std::int64_t{1500}}) {

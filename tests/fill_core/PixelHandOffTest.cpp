@@ -1,4 +1,5 @@
 // The pixel hand-off on its own: order, stops and progress points with one and with two workers.
+#include "fill/core/Parallel.h"
 #include "fill/core/fast/PixelHandOff.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -142,6 +144,42 @@ TEST(PixelHandOff, HandsOutNothingOnceAbandoned)
     handOff.Abandon();
     EXPECT_EQ(handOff.Take(true), -1);
     EXPECT_EQ(handOff.Take(false), -1);
+}
+
+// Pixel k needs pixel k - 1 as a neighbour. The worker of `failingShare` takes pixel 0 and runs out of memory
+// before it is known, once the other worker has taken pixel 1 and waits for it. The job ends with the exception
+// and no thread is left waiting.
+TEST(PixelHandOff, WorkerThatThrowsReleasesTheOtherAndTheJobRethrows)
+{
+    for (const int failingShare : {0, 1}) {
+        SCOPED_TRACE("failing share " + std::to_string(failingShare));
+        Row row(1050);
+        const FillOptions options;
+        PixelHandOff handOff(options, row.targets, row.records.data(), 1050);
+        std::atomic<bool> failingTook{false};
+        std::atomic<bool> otherTook{false};
+        const auto share = [&](int s) {
+            while (s != failingShare && !failingTook) {
+                std::this_thread::yield();
+            }
+            for (std::int64_t k = handOff.Take(s == 0); k >= 0; k = handOff.Take(s == 0)) {
+                if (s == failingShare) {
+                    failingTook = true;
+                    while (!otherTook) {
+                        std::this_thread::yield();
+                    }
+                    throw std::bad_alloc();
+                }
+                otherTook = true;
+                if (k > 0 && handOff.WaitUntilKnown(row.records[k - 1]) == 0) {
+                    return;
+                }
+                row.Fill(k);
+            }
+        };
+        EXPECT_THROW(RunShares(2, share, [&] { handOff.Abandon(); }), std::bad_alloc);
+        EXPECT_EQ(handOff.Take(true), -1);
+    }
 }
 
 } // namespace

@@ -74,6 +74,11 @@ void LoadScene(FillWorkspace& workspace, const Scene& scene)
     LoadScene(workspace, DrawScene(scene));
 }
 
+Scene LargeHoleScene()
+{
+    return {"largeHole", {0, 0, 84, 72}, {0, 0, 84, 72}, {{10, 9, 60, 52}}, {}, Texture::Noisy, 31};
+}
+
 std::vector<Scene> EdgeScenes()
 {
     std::vector<Scene> scenes;

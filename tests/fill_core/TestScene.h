@@ -57,4 +57,7 @@ void LoadScene(FillWorkspace& workspace, const Scene& scene);
 // The scenes that exercise edges, tiny and thin source areas and many forbidden pixels.
 std::vector<Scene> EdgeScenes();
 
+// A hole that fills most of its window: its first pixels have neighbours far beyond the padding of the source words.
+Scene LargeHoleScene();
+
 } // namespace voska::fill::test

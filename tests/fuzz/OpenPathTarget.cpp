@@ -1,9 +1,9 @@
 // Fuzz target: any bytes as an image file opened through the document, then a tiny fill and a save into memory.
+#include "FillFixtures.h"
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
 #include "document/VoskaDoc.h"
-#include "selection/SelectionMasks.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -64,9 +64,7 @@ int FuzzOpenPath(const std::uint8_t* data, std::size_t size)
     const int y0 = height / 2;
     const int x1 = std::min(width, x0 + 3);
     const int y1 = std::min(height, y0 + 3);
-    for (auto [x, y] : {std::pair {x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
-        doc.AppendOutlinePoint(x, y);
-    BuildSelectionMasks(doc, {}, false);
+    test::SelectRectangle(doc, x0, y0, x1, y1);
     FillAndCheck(doc, stopBefore);
 
     doc.SetModifiedFlag();

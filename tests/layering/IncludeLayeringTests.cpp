@@ -1,4 +1,5 @@
-// Fails when a file includes a header of a layer above its own: Qt in the fill core, widgets below the view.
+// Fails when a file includes a header of a layer above its own: Qt in the fill core, widgets below the view; and
+// when the fill core starts threads outside its one place for them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,6 +62,23 @@ TEST(IncludeLayering, FillCoreIncludesNoQtAndNothingOutsideItself)
         const bool qt = include.angled && (StartsWith(include.name, "Q") || StartsWith(include.name, "qt"));
         const bool outside = !include.angled && !StartsWith(include.name, "fill/core/");
         EXPECT_FALSE(qt || outside) << include.file << ":" << include.line << " includes " << include.name;
+    }
+}
+
+// A thread the system refuses must run its share in line: only the one place that starts threads knows how.
+TEST(IncludeLayering, FillCoreStartsThreadsInOneFile)
+{
+    static const std::regex threadStart(R"(std::(j?thread|async)\b)");
+    const fs::path src = fs::path(VOSKA_SOURCE_DIR) / "src";
+    for (const auto& entry : fs::recursive_directory_iterator(src / "fill/core")) {
+        if (!entry.is_regular_file() || entry.path().filename() == "Parallel.cpp") {
+            continue;
+        }
+        std::ifstream in(entry.path());
+        std::string text;
+        for (int line = 1; std::getline(in, text); ++line) {
+            EXPECT_FALSE(std::regex_search(text, threadStart)) << entry.path().string() << ":" << line << ": " << text;
+        }
     }
 }
 

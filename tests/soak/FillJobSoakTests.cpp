@@ -1,5 +1,6 @@
 // A thousand fill jobs run and stopped at random moments, with the canvas painting, Escape and closing between.
 #include "AppFixture.h"
+#include "FillFixtures.h"
 #include "app/StatusBar.h"
 #include "fill/FillJob.h"
 #include "framework/CommandIds.h"
@@ -18,14 +19,7 @@ namespace {
 
 class FillJobSoak : public test::AppFixture {
 protected:
-    void Outline()
-    {
-        CVoskaDoc& doc = *Doc();
-        doc.ClearOutline();
-        for (auto [x, y] : {std::pair {40, 30}, {90, 30}, {90, 80}, {40, 80}, {40, 30}})
-            doc.AppendOutlinePoint(x, y);
-        BuildSelectionMasks(doc, Frame()->View()->Placement(), false);
-    }
+    void Outline() { test::SelectRectangle(*Doc(), 40, 30, 90, 80, Frame()->View()->Placement()); }
     void Execute(unsigned id) { app->Router().Execute(id); }
     bool WaitForJobEnd()
     {

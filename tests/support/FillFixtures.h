@@ -14,13 +14,14 @@ struct SilentNotifier : FillNotifier {
     void PostDone(const FillJobResult&) override {}
 };
 
-// Outlines the rectangle with corners (x0, y0) and (x1, y1), closed, and builds the masks at zoom 1.
-inline void SelectRectangle(CVoskaDoc& doc, int x0, int y0, int x1, int y1)
+// Outlines the rectangle with corners (x0, y0) and (x1, y1), closed, as the rectangle tool does, and builds the
+// masks as seen through `view`.
+inline void SelectRectangle(CVoskaDoc& doc, int x0, int y0, int x1, int y1, const ViewPlacement& view = {})
 {
     doc.ClearOutline();
-    for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
+    for (auto [x, y] : {std::pair {x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
         doc.AppendOutlinePoint(x, y);
-    BuildSelectionMasks(doc, {}, false);
+    BuildSelectionMasks(doc, view, false);
 }
 
 } // namespace voska::test

@@ -1,4 +1,4 @@
-// The region-filling algorithm on packed buffers: no Qt, no document, no threads of its own.
+// The region-filling algorithm on packed buffers: no Qt, no document.
 #pragma once
 
 #include <atomic>
@@ -61,12 +61,14 @@ struct FillOptions {
     std::function<void(std::int64_t k)> onProgress;
     FillMethod method = FillMethod::Standard;
     FillEngine engine = FillEngine::Fast; // standard method
-    int threads = 0; // fast engine and fine method: 1 or 2; 0 = two when the machine has two cores and the job is
-                     // large enough. Same bytes either way.
+    int threads = 0; // fast engine and fine method: 1 or 2; 0 = as JobThreads (Parallel.h) chooses. Same bytes
+                     // either way.
     CpuPath cpuPath = CpuPath::Best; // fast engine
 };
 
 struct FillBuffers;
+struct PlainScratch;
+struct FastScratch;
 
 // The process-wide working state of the fill. Buffers persist between jobs; one job at a time.
 class FillWorkspace {
@@ -92,6 +94,8 @@ public:
 
 private:
     std::unique_ptr<FillBuffers> m_buffers;
+    std::unique_ptr<PlainScratch> m_plain;
+    std::unique_ptr<FastScratch> m_fast;
 };
 
 FillWorkspace& TheFillWorkspace();

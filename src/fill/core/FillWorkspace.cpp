@@ -1,13 +1,13 @@
-// The workspace: input buffers, the lists and tables every job prepares, and the choice of engine.
+// The workspace: input buffers, the lists and tables every job prepares, the thread count and the choice of method
+// and engine.
 #include "fill/core/fast/FastEngine.h"
+#include "fill/core/fast/FastScratch.h"
 #include "fill/core/FillBuffers.h"
-#include "fill/core/Offsets.h"
 #include "fill/core/PlainEngine.h"
 #include "fill/core/Random.h"
 #include "fill/core/fine/FineFill.h"
 
 #include <cstddef>
-#include <thread>
 #include <utility>
 
 namespace voska::fill {
@@ -50,17 +50,12 @@ void ShuffleTargets(std::vector<Point>& targets, std::uint64_t seed)
     }
 }
 
-// A second worker costs a thread start and a hand-off per pixel: it pays only when the job has many pixels.
-int AutomaticThreads(std::int64_t targetCount)
-{
-    constexpr std::int64_t kTargetsForTwoWorkers = 2000;
-    return std::thread::hardware_concurrency() >= 2 && targetCount >= kTargetsForTwoWorkers ? 2 : 1;
-}
-
 } // namespace
 
 FillWorkspace::FillWorkspace()
     : m_buffers(std::make_unique<FillBuffers>())
+    , m_plain(std::make_unique<PlainScratch>())
+    , m_fast(std::make_unique<FastScratch>())
 {
     m_buffers->cost = BuildCostTable(); // the same for every job
 }
@@ -118,21 +113,17 @@ FillResult FillWorkspace::Run(const FillOptions& options)
         result.outcome = FillOutcome::NoUsableSource;
         return result;
     }
+    FillOptions job = options;
+    job.threads = JobThreads(options.threads, result.targetCount);
     if (options.method == FillMethod::Fine) {
-        RunFineFill(b, options, result);
+        RunFineFill(b, job, result);
         return result;
     }
     ShuffleTargets(b.targets, options.seed);
     if (options.engine == FillEngine::Plain) {
-        BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), b.offsets,
-                        b.offsetLengths);
-        RunPlainEngine(b, options, result);
+        RunPlainEngine(b, *m_plain, job, result);
     } else {
-        FillOptions fast = options;
-        if (fast.threads <= 0) {
-            fast.threads = AutomaticThreads(result.targetCount);
-        }
-        RunFastEngine(b, fast, result); // builds the offsets as far as it needs them
+        RunFastEngine(b, *m_fast, job, result);
     }
     return result;
 }

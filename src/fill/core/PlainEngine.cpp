@@ -1,8 +1,10 @@
 // The reference fill loop: every candidate scored one by one, exactly in the order of the algorithm.
 #include "fill/core/PlainEngine.h"
 
+#include "fill/core/Offsets.h"
 #include "fill/core/Random.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace voska::fill {
@@ -16,8 +18,9 @@ struct Neighbour {
 
 class PlainSearch {
 public:
-    explicit PlainSearch(const FillBuffers& buffers)
+    PlainSearch(const FillBuffers& buffers, const std::vector<Point>& offsets)
         : m_b(buffers)
+        , m_offsets(offsets)
         , m_cost(buffers.cost.data() + kCostTableOffset)
     {
     }
@@ -25,7 +28,7 @@ public:
     void GatherNeighbours(int x, int y)
     {
         m_count = 0;
-        for (const Point& offset : m_b.offsets) {
+        for (const Point& offset : m_offsets) {
             const int px = x + offset.x;
             const int py = y + offset.y;
             if (px < 0 || py < 0 || px >= m_b.width || py >= m_b.height) {
@@ -79,13 +82,16 @@ public:
 
 private:
     const FillBuffers& m_b;
+    const std::vector<Point>& m_offsets;
     const std::int32_t* m_cost;
 };
 
 } // namespace
 
-void RunPlainEngine(FillBuffers& b, const FillOptions& options, FillResult& result)
+void RunPlainEngine(FillBuffers& b, PlainScratch& scratch, const FillOptions& options, FillResult& result)
 {
+    BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), scratch.offsets,
+                    scratch.offsetLengths);
     std::vector<Point> sources;
     for (int y = 0; y < b.sourceHeight; ++y) {
         for (int x = 0; x < b.sourceWidth; ++x) {
@@ -96,7 +102,7 @@ void RunPlainEngine(FillBuffers& b, const FillOptions& options, FillResult& resu
     }
     std::vector<std::int32_t> lastTried(b.sourceAllowed.size(), -1);
 
-    PlainSearch search(b);
+    PlainSearch search(b, scratch.offsets);
     const auto n = static_cast<std::int64_t>(b.targets.size());
     const std::int64_t interval = ProgressInterval(n);
     result.outcome = FillOutcome::Filled;

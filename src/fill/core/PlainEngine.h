@@ -5,7 +5,7 @@
 
 namespace voska::fill {
 
-// Fills the shuffled targets one by one; the lists, offsets and cost table are ready.
-void RunPlainEngine(FillBuffers& buffers, const FillOptions& options, FillResult& result);
+// Fills the shuffled targets one by one; the lists and the cost table are ready.
+void RunPlainEngine(FillBuffers& buffers, PlainScratch& scratch, const FillOptions& options, FillResult& result);
 
 } // namespace voska::fill

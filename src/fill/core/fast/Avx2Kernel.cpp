@@ -121,8 +121,9 @@ struct Block {
 // A candidate is accepted when its distance is below those of all candidates before it. Each neighbour's bound
 // is added to every candidate of a block still in the running, and those whose bound reaches the best of the
 // earlier blocks are dropped: their distance reaches it too. The few left are scored exactly, in order.
-VOSKA_AVX2 int Avx2Kernel::ScoreCandidates(const Tables& tables, const std::uint32_t* words, const Patch& patch,
-                                           const std::uint32_t* candidates, int count, bool prefetch, Best& best)
+VOSKA_AVX2 int Avx2Kernel::ScoreCandidates(const Tables& tables, const std::uint32_t* words,
+                                           const Neighbourhood& around, const std::uint32_t* candidates, int count,
+                                           bool prefetch, Best& best)
 {
     const Bounds bounds(tables);
     Block block;
@@ -135,23 +136,23 @@ VOSKA_AVX2 int Avx2Kernel::ScoreCandidates(const Tables& tables, const std::uint
             _mm256_store_si256(reinterpret_cast<__m256i*>(block.sum + v), _mm256_setzero_si256());
         }
         const __m256i limit = _mm256_set1_epi32(best.distance);
-        for (int i = 1; i < patch.count && alive > 0; ++i) {
+        for (int i = 1; i < around.count && alive > 0; ++i) {
             int kept = 0;
             // Writing at kept never overtakes reading at v: a vector is loaded before its survivors are stored.
             for (int v = 0; v < alive; v += 8) {
                 const unsigned valid = alive - v >= 8 ? 0xFF : (1u << (alive - v)) - 1;
                 const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.source + v));
                 const __m256i sum = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(block.sum + v)),
-                                                     bounds.Term(LoadWords(words, block.source + v, patch.delta[i]),
-                                                                 patch.colour[i]));
+                                                     bounds.Term(LoadWords(words, block.source + v, around.delta[i]),
+                                                                 around.colour[i]));
                 const unsigned below = Below(sum, limit) & valid;
                 const __m256i order =
                     _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompress.lanes[below])));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(block.source + kept), _mm256_permutevar8x32_epi32(c, order));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(block.sum + kept), _mm256_permutevar8x32_epi32(sum, order));
                 const int survivors = __builtin_popcount(below);
-                if (prefetch && i + 1 < patch.count) {
-                    const std::uint32_t* next = words + patch.delta[i + 1];
+                if (prefetch && i + 1 < around.count) {
+                    const std::uint32_t* next = words + around.delta[i + 1];
                     for (int j = kept; j < kept + survivors; ++j) {
                         __builtin_prefetch(next + block.source[j]);
                     }
@@ -161,7 +162,7 @@ VOSKA_AVX2 int Avx2Kernel::ScoreCandidates(const Tables& tables, const std::uint
             alive = kept;
         }
         for (int j = 0; j < alive; ++j) {
-            const std::int32_t distance = CutShortDistance(words, patch, block.source[j], best.distance);
+            const std::int32_t distance = CutShortDistance(words, around, block.source[j], best.distance);
             if (distance < best.distance) {
                 best = Best{distance, block.source[j]};
                 if (distance == 0) {

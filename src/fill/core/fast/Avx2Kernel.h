@@ -38,13 +38,13 @@ struct Avx2Kernel {
 
     // Candidates whose bound over the first neighbours reaches the best are rejected; the others are scored
     // exactly and decided in order.
-    static int ScoreCandidates(const Tables& tables, const std::uint32_t* words, const Patch& patch,
+    static int ScoreCandidates(const Tables& tables, const std::uint32_t* words, const Neighbourhood& around,
                                const std::uint32_t* candidates, int count, bool prefetch, Best& best);
 
-    static std::int32_t Distance(const Tables&, const std::uint32_t* words, const Patch& patch,
+    static std::int32_t Distance(const Tables&, const std::uint32_t* words, const Neighbourhood& around,
                                  std::uint32_t candidate, std::int32_t limit)
     {
-        return CutShortDistance(words, patch, candidate, limit);
+        return CutShortDistance(words, around, candidate, limit);
     }
 };
 

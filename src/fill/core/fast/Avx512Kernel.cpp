@@ -125,8 +125,9 @@ VOSKA_AVX512 inline __m512i LoadWords(const std::uint32_t* words, const std::uin
 // is added to every candidate of a block still in the running, and those whose partial sum reaches the best
 // of the earlier blocks are dropped: the sum only grows, so they are rejected exactly as one at a time. The
 // few left with a whole distance are decided in order.
-VOSKA_AVX512 int Avx512Kernel::ScoreCandidates(const Tables& cost, const std::uint32_t* words, const Patch& patch,
-                                               const std::uint32_t* candidates, int count, bool prefetch, Best& best)
+VOSKA_AVX512 int Avx512Kernel::ScoreCandidates(const Tables& cost, const std::uint32_t* words,
+                                               const Neighbourhood& around, const std::uint32_t* candidates, int count,
+                                               bool prefetch, Best& best)
 {
     const ByteTables tables(cost);
     // Each neighbour reads one block and packs into the other, so that no load waits for a store before it.
@@ -146,19 +147,19 @@ VOSKA_AVX512 int Avx512Kernel::ScoreCandidates(const Tables& cost, const std::ui
         const std::int32_t* sums = nullptr; // no term yet
         Block* packed = &blocks[0];
         int i = 1;
-        for (; i < patch.count && alive > 16; ++i) {
+        for (; i < around.count && alive > 16; ++i) {
             int kept = 0;
             for (int v = 0; v < alive; v += 16) {
                 const __mmask16 valid = static_cast<__mmask16>(alive - v >= 16 ? 0xFFFF : (1u << (alive - v)) - 1);
                 const __m512i c = _mm512_loadu_si512(source + v);
-                const __m512i term = tables.Term(LoadWords(words + patch.delta[i], source + v), Broadcast(patch.colour[i]));
+                const __m512i term = tables.Term(LoadWords(words + around.delta[i], source + v), Broadcast(around.colour[i]));
                 const __m512i sum = sums == nullptr ? term : _mm512_add_epi32(_mm512_load_si512(sums + v), term);
                 const __mmask16 below = _mm512_mask_cmplt_epi32_mask(valid, sum, bound);
                 _mm512_storeu_si512(packed->source + kept, _mm512_mask_compress_epi32(filler, below, c));
                 _mm512_storeu_si512(packed->sum + kept, _mm512_maskz_compress_epi32(below, sum));
                 const int survivors = __builtin_popcount(below);
-                if (prefetch && i + 1 < patch.count) {
-                    const std::uint32_t* next = words + patch.delta[i + 1];
+                if (prefetch && i + 1 < around.count) {
+                    const std::uint32_t* next = words + around.delta[i + 1];
                     for (int j = kept; j < kept + survivors; ++j) {
                         __builtin_prefetch(next + packed->source[j]);
                     }
@@ -172,18 +173,18 @@ VOSKA_AVX512 int Avx512Kernel::ScoreCandidates(const Tables& cost, const std::ui
         }
         // One batch or less left: the remaining terms in registers, each candidate staying in its lane, so that
         // no load waits for the packing stores of the term before.
-        if (alive > 0 && i < patch.count) {
+        if (alive > 0 && i < around.count) {
             alignas(64) std::uint32_t lanes[16];
             const __m512i c = _mm512_loadu_si512(source);
             _mm512_store_si512(lanes, c);
             __m512i sum = sums == nullptr ? _mm512_setzero_si512() : _mm512_loadu_si512(sums);
             auto live = static_cast<__mmask16>((1u << alive) - 1);
-            for (; i < patch.count && live != 0; ++i) {
-                sum = _mm512_add_epi32(sum, tables.Term(LoadWords(words + patch.delta[i], lanes), Broadcast(patch.colour[i])));
+            for (; i < around.count && live != 0; ++i) {
+                sum = _mm512_add_epi32(sum, tables.Term(LoadWords(words + around.delta[i], lanes), Broadcast(around.colour[i])));
                 live = _mm512_mask_cmplt_epi32_mask(live, sum, bound);
-                if (prefetch && i + 1 < patch.count) {
+                if (prefetch && i + 1 < around.count) {
                     for (unsigned left = live; left != 0; left &= left - 1) {
-                        __builtin_prefetch(words + patch.delta[i + 1] + lanes[__builtin_ctz(left)]);
+                        __builtin_prefetch(words + around.delta[i + 1] + lanes[__builtin_ctz(left)]);
                     }
                 }
             }
@@ -209,14 +210,15 @@ VOSKA_AVX512 int Avx512Kernel::ScoreCandidates(const Tables& cost, const std::ui
 
 // Every term at once, one lane each: the partial sums only grow, so the whole sum is below the best exactly
 // when no partial sum reaches it.
-VOSKA_AVX512 std::int32_t Avx512Kernel::Distance(const Tables& cost, const std::uint32_t* words, const Patch& patch,
-                                                 std::uint32_t candidate, std::int32_t /*limit*/)
+VOSKA_AVX512 std::int32_t Avx512Kernel::Distance(const Tables& cost, const std::uint32_t* words,
+                                                 const Neighbourhood& around, std::uint32_t candidate,
+                                                 std::int32_t /*limit*/)
 {
     const ByteTables tables(cost);
-    const auto terms = static_cast<__mmask16>(((1u << patch.count) - 1) & ~1u); // entry 0 adds nothing
-    const __m512i index = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(candidate)), _mm512_loadu_si512(patch.delta));
+    const auto terms = static_cast<__mmask16>(((1u << around.count) - 1) & ~1u); // entry 0 adds nothing
+    const __m512i index = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(candidate)), _mm512_loadu_si512(around.delta));
     const __m512i w = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), terms, index, words, 4);
-    return _mm512_mask_reduce_add_epi32(terms, tables.Term(w, _mm512_loadu_si512(patch.colour)));
+    return _mm512_mask_reduce_add_epi32(terms, tables.Term(w, _mm512_loadu_si512(around.colour)));
 }
 
 VOSKA_AVX512 int Avx512Kernel::FindKnown(const Point* offsets, std::size_t count, Point target, int width, int height,

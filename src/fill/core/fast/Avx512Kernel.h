@@ -28,11 +28,11 @@ struct Avx512Kernel {
 
     static void LookUpRuns(const UsableSources& sources, std::uint32_t* values, int count);
 
-    static int ScoreCandidates(const Tables& tables, const std::uint32_t* words, const Patch& patch,
+    static int ScoreCandidates(const Tables& tables, const std::uint32_t* words, const Neighbourhood& around,
                                const std::uint32_t* candidates, int count, bool prefetch, Best& best);
 
     // Every term at once: never stops early.
-    static std::int32_t Distance(const Tables& tables, const std::uint32_t* words, const Patch& patch,
+    static std::int32_t Distance(const Tables& tables, const std::uint32_t* words, const Neighbourhood& around,
                                  std::uint32_t candidate, std::int32_t limit);
 };
 

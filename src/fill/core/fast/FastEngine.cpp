@@ -14,8 +14,7 @@
 #endif
 
 #include <memory>
-#include <system_error>
-#include <thread>
+#include <vector>
 
 namespace voska::fill {
 namespace {
@@ -36,35 +35,21 @@ bool FillWith(const FastJob& job, FillResult& result)
     if (!Kernel::BuildTables(job.b.cost, tables)) {
         return false;
     }
-    PixelHandOff handOff(job.options, job.b.targets, job.b.fillRecords.data(), job.b.width);
-    const auto worker = std::make_unique<PixelWorker<Kernel>>(job, tables);
-    std::unique_ptr<PixelWorker<Kernel>> helperWorker;
-    std::thread helper;
-    if (job.options.threads >= 2) {
-        helperWorker = std::make_unique<PixelWorker<Kernel>>(job, tables);
-        try {
-            helper = std::thread([&] { FillPixels(handOff, *helperWorker, false); });
-        } catch (const std::system_error&) {
-            // The system refused a thread: the job's own thread fills every pixel, to the same bytes.
-            helperWorker.reset();
-        }
+    PixelHandOff handOff(job.options, job.b.targets, job.s.fillRecords.data(), job.b.width);
+    const int threads = job.options.threads >= 2 ? 2 : 1;
+    std::vector<std::unique_ptr<PixelWorker<Kernel>>> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.push_back(std::make_unique<PixelWorker<Kernel>>(job, tables, handOff));
     }
-    try {
-        FillPixels(handOff, *worker, true);
-    } catch (...) {
-        // A throwing progress call ends the job; the helper must not wait for it.
-        handOff.Abandon();
-        if (helper.joinable()) {
-            helper.join();
-        }
-        throw;
-    }
-    if (helper.joinable()) {
-        helper.join();
-    }
+    // Share 0 runs the job: it polls the stops and makes the progress calls. A helper the system refuses finds
+    // every pixel taken when its share runs.
+    RunShares(
+        threads, [&](int share) { FillPixels(handOff, *workers[share], share == 0); }, [&] { handOff.Abandon(); });
     result.filledCount = handOff.Filled();
     result.outcome = result.filledCount < result.targetCount ? FillOutcome::Stopped : FillOutcome::Filled;
-    result.candidateCount = worker->Tried() + (helperWorker ? helperWorker->Tried() : 0);
+    for (const auto& worker : workers) {
+        result.candidateCount += worker->Tried();
+    }
     return true;
 }
 
@@ -80,9 +65,9 @@ CpuPath ChoosePath(const FastJob& job)
 
 } // namespace
 
-void RunFastEngine(FillBuffers& b, const FillOptions& options, FillResult& result)
+void RunFastEngine(FillBuffers& b, FastScratch& scratch, const FillOptions& options, FillResult& result)
 {
-    FastJob job(b, options);
+    FastJob job(b, scratch, options);
     BuildFastJob(job);
     switch (ChoosePath(job)) {
 #ifndef VOSKA_PORTABLE_ONLY

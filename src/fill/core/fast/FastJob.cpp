@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 namespace voska::fill {
 namespace {
@@ -68,42 +66,27 @@ void BuildSourceWords(const FillBuffers& b, int paddedWidth, int paddedHeight, s
 
 // Every window pixel's fill index, or -1 when it is known from the start, and its record: the colour of a known
 // pixel, nothing yet for a target.
-void BuildWindowRecords(FillBuffers& b)
+void BuildWindowRecords(const FillBuffers& b, FastScratch& s)
 {
     const std::size_t windowPixels = static_cast<std::size_t>(b.width) * b.height;
-    b.fillRank.Resize(windowPixels);
-    std::fill_n(b.fillRank.data(), windowPixels, -1);
+    s.fillRank.Resize(windowPixels);
+    std::fill_n(s.fillRank.data(), windowPixels, -1);
     for (std::size_t k = 0; k < b.targets.size(); ++k) {
-        b.fillRank[static_cast<std::size_t>(b.targets[k].y) * b.width + b.targets[k].x] = static_cast<std::int32_t>(k);
+        s.fillRank[static_cast<std::size_t>(b.targets[k].y) * b.width + b.targets[k].x] = static_cast<std::int32_t>(k);
     }
-    b.fillRecords.Resize(windowPixels);
+    s.fillRecords.Resize(windowPixels);
     for (std::size_t i = 0; i < windowPixels; ++i) {
         const std::uint8_t* rgb = &b.windowImage[i * 3];
         const std::uint32_t colour = rgb[0] | rgb[1] << 8 | rgb[2] << 16 | kKnownBit;
-        b.fillRecords[i] = {b.fillRank[i] < 0 ? colour : 0, kNoSource};
-    }
-}
-
-// Runs `side` on a second thread while `main` runs on this one; both here when the system refuses a thread.
-template <typename Side, typename Main>
-void RunBeside(const Side& side, const Main& main)
-{
-    std::thread helper;
-    try {
-        helper = std::thread(side);
-    } catch (const std::system_error&) {
-        side();
-    }
-    main();
-    if (helper.joinable()) {
-        helper.join();
+        s.fillRecords[i] = {s.fillRank[i] < 0 ? colour : 0, kNoSource};
     }
 }
 
 } // namespace
 
-FastJob::FastJob(FillBuffers& buffers, const FillOptions& fillOptions)
+FastJob::FastJob(FillBuffers& buffers, FastScratch& scratch, const FillOptions& fillOptions)
     : b(buffers)
+    , s(scratch)
     , options(fillOptions)
     , paddedWidth(buffers.sourceWidth + 2 * kBorder)
     , paddedHeight(buffers.sourceHeight + 2 * kBorder)
@@ -112,33 +95,43 @@ FastJob::FastJob(FillBuffers& buffers, const FillOptions& fillOptions)
 
 const std::vector<Point>& FastJob::WholeOffsets() const
 {
-    std::call_once(m_wholeOffsetsBuilt, [this] {
-        BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), b.wholeOffsets,
-                        b.offsetLengths);
-    });
-    return b.wholeOffsets;
+    if (!m_wholeOffsetsBuilt.load(std::memory_order_acquire)) {
+        const std::lock_guard lock(m_wholeOffsetsMutex);
+        if (!m_wholeOffsetsBuilt.load(std::memory_order_relaxed)) {
+            BuildOffsetList(std::min(b.sourceWidth, b.width), std::min(b.sourceHeight, b.height), s.wholeOffsets,
+                            s.offsetLengths);
+            m_wholeOffsetsBuilt.store(true, std::memory_order_release);
+        }
+    }
+    return s.wholeOffsets;
 }
 
 void BuildFastJob(FastJob& job)
 {
-    FillBuffers& b = job.b;
+    const FillBuffers& b = job.b;
+    FastScratch& s = job.s;
     const int reachX = std::min(b.sourceWidth, b.width);
     const int reachY = std::min(b.sourceHeight, b.height);
-    BuildOffsetList(reachX, reachY, b.offsets, b.offsetLengths, LongestNeededOffset(b.targets));
-    job.offsetsComplete = b.offsets.size() == static_cast<std::size_t>(2 * reachX - 1) * (2 * reachY - 1);
+    BuildOffsetList(reachX, reachY, s.offsets, s.offsetLengths, LongestNeededOffset(b.targets));
+    job.offsetsComplete = s.offsets.size() == static_cast<std::size_t>(2 * reachX - 1) * (2 * reachY - 1);
     const std::size_t paddedWords = static_cast<std::size_t>(job.paddedWidth) * job.paddedHeight;
-    b.sourceWords.Resize(paddedWords);
-    const auto words = [&] { BuildSourceWords(b, job.paddedWidth, job.paddedHeight, b.sourceWords.data()); };
-    const auto rest = [&] {
-        job.sources = BuildUsableSources(b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, job.paddedWidth, kBorder);
-        BuildWindowRecords(b);
+    s.sourceWords.Resize(paddedWords);
+    // Each share reads only the inputs and writes its own part of the job.
+    const auto share = [&](int part) {
+        if (part == 0) {
+            BuildSourceWords(b, job.paddedWidth, job.paddedHeight, s.sourceWords.data());
+        } else {
+            job.sources = BuildUsableSources(b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, job.paddedWidth,
+                                             kBorder);
+            BuildWindowRecords(b, s);
+        }
     };
-    // Each reads only the inputs and writes its own part of the job.
-    if (job.options.threads >= 2 && b.sourceAllowed.size() >= kSourceForTwoThreads) {
-        RunBeside(rest, words);
+    const bool twoThreads = job.options.threads >= 2 && b.sourceAllowed.size() >= kSourceForTwoThreads;
+    if (twoThreads) {
+        RunShares(2, share, [] {});
     } else {
-        words();
-        rest();
+        share(0);
+        share(1);
     }
     job.reversedCost = ReverseCostTable(b.cost);
     job.prefetch = paddedWords * sizeof(std::uint32_t) > kLargeSourceBytes;

@@ -1,4 +1,5 @@
-// What the three kernels of the fast engine share: the patch they score, the best match, and the rules they agree on.
+// What the three kernels of the fast engine share: the neighbourhood they score, the best match, and the rules they
+// agree on.
 //
 // Every kernel (ScalarKernel, Avx2Kernel, Avx512Kernel) is a struct of static functions with the same names and
 // signatures, so that the per-pixel worker is compiled once per kernel without an indirect call per candidate:
@@ -27,7 +28,7 @@ constexpr std::uint32_t kUsableBit = 1u << 24; // in a source word, above its th
 constexpr int kCandidateSlots = (kRandomCandidates + 15) / 16 * 16;
 
 // A neighbourhood as the scoring loops see it; entry 0 is the pixel itself.
-struct Patch {
+struct Neighbourhood {
     int count = 0;
     std::int32_t delta[kMaxNeighbours] = {};   // offset in the padded source words
     std::uint32_t colour[kMaxNeighbours] = {}; // the neighbour's three bytes, low byte first
@@ -48,10 +49,10 @@ inline ReversedCostTable ReverseCostTable(const CostTable& cost)
 }
 
 // Points each channel of term i at its row.
-inline void SetCostRows(const ReversedCostTable& reversed, int i, Patch& patch)
+inline void SetCostRows(const ReversedCostTable& reversed, int i, Neighbourhood& around)
 {
     for (int ch = 0; ch < 3; ++ch) {
-        patch.costRow[i][ch] = reversed.data() + 255 - ((patch.colour[i] >> (8 * ch)) & 255);
+        around.costRow[i][ch] = reversed.data() + 255 - ((around.colour[i] >> (8 * ch)) & 255);
     }
 }
 
@@ -62,9 +63,9 @@ struct Best {
 
 // The cost of term i against a source word: its three channels, or kUnusableCost when the word is not usable.
 // Without a branch, as usability follows no pattern the processor could guess.
-inline std::int32_t TermCost(const Patch& patch, int i, std::uint32_t word)
+inline std::int32_t TermCost(const Neighbourhood& around, int i, std::uint32_t word)
 {
-    const std::int32_t* const* row = patch.costRow[i];
+    const std::int32_t* const* row = around.costRow[i];
     const std::int32_t channels = row[0][word & 255] + row[1][(word >> 8) & 255] + row[2][(word >> 16) & 255];
     const std::int32_t usable = -static_cast<std::int32_t>((word >> 24) & 1);
     return (channels & usable) | (kUnusableCost & ~usable);
@@ -72,12 +73,12 @@ inline std::int32_t TermCost(const Patch& patch, int i, std::uint32_t word)
 
 // The distance of a candidate whose counterparts all lie inside the padded words, cut short once it reaches
 // `limit`. Entry 0 is the pixel itself: it adds nothing, and a candidate's own position is always usable.
-inline std::int32_t CutShortDistance(const std::uint32_t* words, const Patch& patch, std::uint32_t candidate,
+inline std::int32_t CutShortDistance(const std::uint32_t* words, const Neighbourhood& around, std::uint32_t candidate,
                                      std::int32_t limit)
 {
     std::int32_t sum = 0;
-    for (int i = 1; i < patch.count && sum < limit; ++i) {
-        sum += TermCost(patch, i, words[candidate + patch.delta[i]]);
+    for (int i = 1; i < around.count && sum < limit; ++i) {
+        sum += TermCost(around, i, words[candidate + around.delta[i]]);
     }
     return sum;
 }

@@ -20,16 +20,6 @@ void Pause(int& spins)
 
 } // namespace
 
-std::uint32_t WaitUntilKnown(FillRecord& record)
-{
-    const std::atomic_ref colour(record.colour);
-    for (int spins = 0;; Pause(spins)) {
-        if (const std::uint32_t value = colour.load(std::memory_order_acquire); value != 0) {
-            return value;
-        }
-    }
-}
-
 PixelHandOff::PixelHandOff(const FillOptions& options, const std::vector<Point>& targets, FillRecord* records,
                            int width)
     : m_options(options)
@@ -65,7 +55,9 @@ std::int64_t PixelHandOff::Take(bool runsTheJob)
         }
         if (report) {
             // Only this thread moves past a progress point, so nothing else changes m_next meanwhile.
-            WaitUntilDone(k);
+            if (!WaitUntilDone(k)) {
+                return -1;
+            }
             m_options.onProgress(k);
             m_next.store(k + 1, std::memory_order_release);
             return k;
@@ -76,9 +68,23 @@ std::int64_t PixelHandOff::Take(bool runsTheJob)
     }
 }
 
+std::uint32_t PixelHandOff::WaitUntilKnown(FillRecord& record) const
+{
+    const std::atomic_ref colour(record.colour);
+    for (int spins = 0;; Pause(spins)) {
+        if (const std::uint32_t value = colour.load(std::memory_order_acquire); value != 0) {
+            return value;
+        }
+        if (m_abandoned.load(std::memory_order_acquire)) {
+            return 0;
+        }
+    }
+}
+
 void PixelHandOff::Abandon()
 {
     m_next.store(-1, std::memory_order_release);
+    m_abandoned.store(true, std::memory_order_release);
 }
 
 std::int64_t PixelHandOff::Filled() const
@@ -87,12 +93,15 @@ std::int64_t PixelHandOff::Filled() const
     return stoppedAt >= 0 ? stoppedAt : m_count;
 }
 
-void PixelHandOff::WaitUntilDone(std::int64_t k)
+bool PixelHandOff::WaitUntilDone(std::int64_t k)
 {
     for (; m_waited < k; ++m_waited) {
         const Point t = m_targets[m_waited];
-        WaitUntilKnown(m_records[static_cast<std::size_t>(t.y) * m_width + t.x]);
+        if (WaitUntilKnown(m_records[static_cast<std::size_t>(t.y) * m_width + t.x]) == 0) {
+            return false;
+        }
     }
+    return true;
 }
 
 } // namespace voska::fill

@@ -3,15 +3,13 @@
 #pragma once
 
 #include "fill/core/FillBuffers.h"
+#include "fill/core/fast/FastScratch.h"
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
 namespace voska::fill {
-
-// The colour of a window pixel once another thread has made it known.
-std::uint32_t WaitUntilKnown(FillRecord& record);
 
 // Nobody takes pixel k before the stop has been polled for it, and a progress call at k waits until pixels
 // 0 .. k - 1 are known while no later pixel has been taken. A worker makes its pixel known by storing its
@@ -25,14 +23,19 @@ public:
     // polls the stop at, and reports, a progress point; the others wait there.
     std::int64_t Take(bool runsTheJob);
 
-    // No further pixel is handed out: the thread that runs the job is leaving through an exception.
+    // The colour of a window pixel once another thread has made it known, or 0 when the job was abandoned.
+    std::uint32_t WaitUntilKnown(FillRecord& record) const;
+
+    // No further pixel is handed out and nobody waits for one: a worker is leaving through an exception, and the
+    // pixels it took will never be known. Any thread may call it.
     void Abandon();
 
     // After every thread has finished: pixels filled.
     std::int64_t Filled() const;
 
 private:
-    void WaitUntilDone(std::int64_t k);
+    // False when the job was abandoned meanwhile.
+    bool WaitUntilDone(std::int64_t k);
 
     const FillOptions& m_options;
     const std::vector<Point>& m_targets;
@@ -43,6 +46,7 @@ private:
     std::int64_t m_waited = 0; // the job's thread only
     std::atomic<std::int64_t> m_next{0};
     std::atomic<std::int64_t> m_stoppedAt{-1};
+    std::atomic<bool> m_abandoned{false};
 };
 
 } // namespace voska::fill

@@ -16,19 +16,22 @@ namespace voska::fill {
 constexpr int kGroupedRows = 7;
 
 // Fills one pixel at a time. Everything but the neighbours' bytes and sources follows from the fill order and
-// the seed, so it is worked out before waiting for the neighbours. Aligned so that two workers never share a
+// the seed, so it is worked out before waiting for the around. Aligned so that two workers never share a
 // cache line.
 template <typename Kernel>
 class alignas(64) PixelWorker {
 public:
-    PixelWorker(const FastJob& job, const typename Kernel::Tables& tables)
+    PixelWorker(const FastJob& job, const typename Kernel::Tables& tables, const PixelHandOff& handOff)
         : m_job(job)
         , m_b(job.b)
+        , m_s(job.s)
+        , m_handOff(handOff)
         , m_tables(tables)
-        , m_words(job.b.sourceWords.data())
+        , m_words(job.s.sourceWords.data())
     {
     }
 
+    // Returns without filling when the job is abandoned while the pixel waits for a neighbour.
     void Fill(std::int64_t k)
     {
         const Point target = m_b.targets[k];
@@ -38,9 +41,13 @@ public:
         GatherNeighbours(k, target);
         DrawCandidates(k);
         // Entry 0 is the pixel itself: its colour is never used.
-        for (int i = 1; i < m_patch.count; ++i) {
-            m_patch.colour[i] = WaitUntilKnown(m_b.fillRecords[m_windowIndex[m_term[i]]]) & ~kKnownBit;
-            SetCostRows(m_job.reversedCost, i, m_patch);
+        for (int i = 1; i < m_neighbours.count; ++i) {
+            const std::uint32_t colour = m_handOff.WaitUntilKnown(m_s.fillRecords[m_windowIndex[m_term[i]]]);
+            if (colour == 0) {
+                return;
+            }
+            m_neighbours.colour[i] = colour & ~kKnownBit;
+            SetCostRows(m_job.reversedCost, i, m_neighbours);
         }
         PixelState& state = m_b.states[self];
         state.known = 1;
@@ -71,11 +78,11 @@ private:
             const std::size_t row = static_cast<std::size_t>(y) * m_b.width;
             const std::size_t left = row + std::max(0, t.x - reach);
             const std::size_t right = row + std::min(m_b.width - 1, t.x + reach);
-            __builtin_prefetch(m_b.fillRank.data() + left);
-            __builtin_prefetch(m_b.fillRank.data() + right);
+            __builtin_prefetch(m_s.fillRank.data() + left);
+            __builtin_prefetch(m_s.fillRank.data() + right);
             if (std::abs(dy) <= 2) {
-                __builtin_prefetch(m_b.fillRecords.data() + left);
-                __builtin_prefetch(m_b.fillRecords.data() + right);
+                __builtin_prefetch(m_s.fillRecords.data() + left);
+                __builtin_prefetch(m_s.fillRecords.data() + right);
             }
         }
     }
@@ -83,19 +90,19 @@ private:
     // The up to 16 nearest pixels known when pixel k is filled: those not in the target or filled before it.
     void GatherNeighbours(std::int64_t k, Point target)
     {
-        int n = Kernel::FindKnown(m_b.offsets.data(), m_b.offsets.size(), target, m_b.width, m_b.height,
-                                  m_b.fillRank.data(), k, m_windowIndex, m_offset);
+        int n = Kernel::FindKnown(m_s.offsets.data(), m_s.offsets.size(), target, m_b.width, m_b.height,
+                                  m_s.fillRank.data(), k, m_windowIndex, m_offset);
         if (n < kMaxNeighbours && !m_job.offsetsComplete) {
             const std::vector<Point>& whole = m_job.WholeOffsets();
-            n = Kernel::FindKnown(whole.data(), whole.size(), target, m_b.width, m_b.height, m_b.fillRank.data(), k,
+            n = Kernel::FindKnown(whole.data(), whole.size(), target, m_b.width, m_b.height, m_s.fillRank.data(), k,
                                   m_windowIndex, m_offset);
         }
-        m_patch.count = n;
+        m_neighbours.count = n;
         OrderTermsByRow(n);
         int reach = 0;
         for (int i = 0; i < n; ++i) {
             const Point offset = m_offset[m_term[i]];
-            m_patch.delta[i] = offset.y * m_job.paddedWidth + offset.x;
+            m_neighbours.delta[i] = offset.y * m_job.paddedWidth + offset.x;
             reach = std::max({reach, std::abs(offset.x), std::abs(offset.y)});
         }
         m_nearOnly = reach <= kBorder;
@@ -104,7 +111,7 @@ private:
 
     // The sum does not depend on the order of its terms. They are grouped by row, the rows with most terms first:
     // each row costs a cache line, and most candidates are rejected after their first row or two. Rows farther
-    // than kGroupedRows keep their order at the end; only early pixels have such neighbours.
+    // than kGroupedRows keep their order at the end; only early pixels have such around.
     void OrderTermsByRow(int n)
     {
         std::uint32_t rowTerms[2 * kGroupedRows + 1] = {}; // bit i: term i lies in that row
@@ -156,9 +163,9 @@ private:
         } else {
             Kernel::LookUpRuns(sources, m_candidates, kRandomCandidates);
         }
-        if (m_job.prefetch && m_nearOnly && m_patch.count > 1) {
+        if (m_job.prefetch && m_nearOnly && m_neighbours.count > 1) {
             PrefetchCoherenceCandidates();
-            const std::uint32_t* first = m_words + m_patch.delta[1];
+            const std::uint32_t* first = m_words + m_neighbours.delta[1];
             for (int j = 0; j < kRandomCandidates; ++j) {
                 __builtin_prefetch(first + m_candidates[j]);
             }
@@ -170,7 +177,7 @@ private:
     // otherwise kNoSource. Neighbour j must be known.
     std::uint32_t CoherenceCandidate(int j) const
     {
-        const std::uint32_t source = m_b.fillRecords[m_windowIndex[j]].source;
+        const std::uint32_t source = m_s.fillRecords[m_windowIndex[j]].source;
         if (source == kNoSource) {
             return kNoSource;
         }
@@ -191,14 +198,14 @@ private:
     // Requests the words that the coherence candidates of neighbours already done are first scored on.
     void PrefetchCoherenceCandidates()
     {
-        for (int j = 1; j < m_patch.count; ++j) {
-            if (std::atomic_ref(m_b.fillRecords[m_windowIndex[j]].colour).load(std::memory_order_acquire) == 0) {
+        for (int j = 1; j < m_neighbours.count; ++j) {
+            if (std::atomic_ref(m_s.fillRecords[m_windowIndex[j]].colour).load(std::memory_order_acquire) == 0) {
                 continue;
             }
             const std::uint32_t c = CoherenceCandidate(j);
             if (c != kNoSource) {
                 __builtin_prefetch(m_words + c);
-                __builtin_prefetch(m_words + c + m_patch.delta[1]);
+                __builtin_prefetch(m_words + c + m_neighbours.delta[1]);
             }
         }
     }
@@ -208,7 +215,7 @@ private:
     {
         std::uint32_t tried[kMaxNeighbours];
         int triedCount = 0;
-        for (int j = 0; j < m_patch.count && m_best.distance != 0; ++j) {
+        for (int j = 0; j < m_neighbours.count && m_best.distance != 0; ++j) {
             const std::uint32_t c = CoherenceCandidate(j);
             if (c == kNoSource || !(m_words[c] & kUsableBit)
                 || std::find(tried, tried + triedCount, c) != tried + triedCount) {
@@ -225,7 +232,7 @@ private:
             return;
         }
         if (m_nearOnly) {
-            m_tried += Kernel::ScoreCandidates(m_tables, m_words, m_patch, m_candidates, kRandomCandidates,
+            m_tried += Kernel::ScoreCandidates(m_tables, m_words, m_neighbours, m_candidates, kRandomCandidates,
                                                m_job.prefetch, m_best);
             return;
         }
@@ -237,7 +244,7 @@ private:
     void TryCandidate(std::uint32_t c)
     {
         ++m_tried;
-        const std::int32_t distance = m_nearOnly ? Kernel::Distance(m_tables, m_words, m_patch, c, m_best.distance)
+        const std::int32_t distance = m_nearOnly ? Kernel::Distance(m_tables, m_words, m_neighbours, c, m_best.distance)
                                                  : FarDistance(c);
         if (distance < m_best.distance) {
             m_best = Best{distance, c};
@@ -251,7 +258,7 @@ private:
         const int cx = static_cast<int>(c % m_job.paddedWidth) - kBorder;
         const int cy = static_cast<int>(c / m_job.paddedWidth) - kBorder;
         std::int32_t sum = 0;
-        for (int i = 1; i < m_patch.count && sum < m_best.distance; ++i) {
+        for (int i = 1; i < m_neighbours.count && sum < m_best.distance; ++i) {
             const int px = cx + m_offset[m_term[i]].x;
             const int py = cy + m_offset[m_term[i]].y;
             std::uint32_t w = 0;
@@ -259,7 +266,7 @@ private:
                 && static_cast<unsigned>(py) < static_cast<unsigned>(m_b.sourceHeight)) {
                 w = m_words[m_job.PaddedIndex(px, py)];
             }
-            sum += TermCost(m_patch, i, w);
+            sum += TermCost(m_neighbours, i, w);
         }
         return sum;
     }
@@ -276,19 +283,21 @@ private:
         state.filled = 1;
         state.sourceX = static_cast<int>(best % m_job.paddedWidth) - kBorder;
         state.sourceY = static_cast<int>(best / m_job.paddedWidth) - kBorder;
-        FillRecord& record = m_b.fillRecords[self];
+        FillRecord& record = m_s.fillRecords[self];
         record.source = best;
         std::atomic_ref(record.colour).store((w & 0xFFFFFF) | kKnownBit, std::memory_order_release);
     }
 
     const FastJob& m_job;
     FillBuffers& m_b;
+    FastScratch& m_s;
+    const PixelHandOff& m_handOff;
     const typename Kernel::Tables& m_tables;
     const std::uint32_t* m_words;
-    Patch m_patch;
+    Neighbourhood m_neighbours;
     std::int32_t m_windowIndex[kMaxNeighbours] = {};
     Point m_offset[kMaxNeighbours];
-    int m_term[kMaxNeighbours] = {}; // the neighbour behind each term of m_patch
+    int m_term[kMaxNeighbours] = {}; // the neighbour behind each term of m_neighbours
     bool m_nearOnly = false;
     int m_reach = 1;
     Best m_best;

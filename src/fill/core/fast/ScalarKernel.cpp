@@ -54,7 +54,7 @@ void ScalarKernel::LookUpRuns(const UsableSources& sources, std::uint32_t* value
 
 // As in the vector kernels: each neighbour's term for a block's remaining candidates, keeping those below the
 // best at the block's start, then the survivors in order.
-int ScalarKernel::ScoreCandidates(const Tables&, const std::uint32_t* words, const Patch& patch,
+int ScalarKernel::ScoreCandidates(const Tables&, const std::uint32_t* words, const Neighbourhood& around,
                                   const std::uint32_t* candidates, int count, bool /*prefetch*/, Best& best)
 {
     std::uint32_t block[kCandidateSlots];
@@ -65,11 +65,11 @@ int ScalarKernel::ScoreCandidates(const Tables&, const std::uint32_t* words, con
         std::fill(blockSum, blockSum + size, 0);
         int alive = size;
         const std::int32_t limit = best.distance;
-        for (int i = 1; i < patch.count && alive > 0; ++i) {
+        for (int i = 1; i < around.count && alive > 0; ++i) {
             int kept = 0;
             for (int j = 0; j < alive; ++j) {
                 const std::uint32_t c = block[j];
-                const std::int32_t sum = blockSum[j] + TermCost(patch, i, words[c + patch.delta[i]]);
+                const std::int32_t sum = blockSum[j] + TermCost(around, i, words[c + around.delta[i]]);
                 block[kept] = c;
                 blockSum[kept] = sum;
                 kept += sum < limit;

@@ -11,7 +11,7 @@
 namespace voska::fill {
 
 struct ScalarKernel {
-    struct Tables {}; // the patch's cost rows are all it needs
+    struct Tables {}; // the neighbourhood's cost rows are all it needs
 
     static bool BuildTables(const CostTable& cost, Tables& tables);
 
@@ -29,14 +29,14 @@ struct ScalarKernel {
     // Tries candidates[0 .. count) in order exactly as one at a time, every counterpart inside the padded words.
     // Returns how many were tried: the search ends at the first distance of 0. Entries from count up to
     // kCandidateSlots must be usable positions too. `prefetch`: the words miss the caches.
-    static int ScoreCandidates(const Tables& tables, const std::uint32_t* words, const Patch& patch,
+    static int ScoreCandidates(const Tables& tables, const std::uint32_t* words, const Neighbourhood& around,
                                const std::uint32_t* candidates, int count, bool prefetch, Best& best);
 
     // The distance of one candidate, every counterpart inside the words; may stop early once it reaches `limit`.
-    static std::int32_t Distance(const Tables&, const std::uint32_t* words, const Patch& patch,
+    static std::int32_t Distance(const Tables&, const std::uint32_t* words, const Neighbourhood& around,
                                  std::uint32_t candidate, std::int32_t limit)
     {
-        return CutShortDistance(words, patch, candidate, limit);
+        return CutShortDistance(words, around, candidate, limit);
     }
 };
 

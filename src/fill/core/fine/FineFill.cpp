@@ -3,7 +3,6 @@
 
 #include "fill/core/Random.h"
 #include "fill/core/fine/FineLevel.h"
-#include "fill/core/fine/ParallelChunks.h"
 #include "fill/core/fine/PatchSearch.h"
 #include "fill/core/fine/SeamBlend.h"
 #include "fill/core/fine/StructureGuide.h"
@@ -11,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace voska::fill {
 namespace {
@@ -104,8 +102,6 @@ public:
         : m_options(options)
         , m_interval(ProgressInterval(targetCount))
     {
-        m_threads = options.threads > 0 ? std::min(options.threads, 2)
-                                        : (std::thread::hardware_concurrency() >= 2 ? 2 : 1);
     }
 
     // Announces the work ahead, in patch passes, and reports the start.
@@ -122,7 +118,8 @@ public:
         const int percent = std::min(99, static_cast<int>(100.0 * m_done / m_work));
         while (m_reported <= percent) {
             const std::int64_t k = m_reported * m_interval;
-            if (StopRequested() || (m_options.stopBeforePixel >= 0 && k >= m_options.stopBeforePixel)) {
+            const bool stopBefore = m_options.stopBeforePixel >= 0 && k >= m_options.stopBeforePixel;
+            if (Stopped(m_options.stopRequested) || stopBefore) {
                 return false;
             }
             if (m_options.onProgress) {
@@ -130,13 +127,13 @@ public:
             }
             ++m_reported;
         }
-        return !StopRequested();
+        return !Stopped(m_options.stopRequested);
     }
 
     template <typename Work>
     bool Parallel(std::int64_t count, std::int64_t chunk, const Work& work)
     {
-        return ForChunks(count, m_threads, chunk, work, [this] { return StopRequested(); });
+        return ForChunks(count, m_options.threads, chunk, work, m_options.stopRequested);
     }
 
     std::uint64_t Key(int level, int iteration, int pass) const
@@ -145,14 +142,8 @@ public:
     }
 
 private:
-    bool StopRequested() const
-    {
-        return m_options.stopRequested != nullptr && m_options.stopRequested->load(std::memory_order_acquire);
-    }
-
     const FillOptions& m_options;
     std::int64_t m_interval;
-    int m_threads = 1;
     double m_work = 1;
     double m_done = 0;
     int m_reported = 0;
@@ -233,7 +224,7 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
         return;
     }
     std::vector<FineLevel> levels = BuildLevels(b, guide, options.stopRequested);
-    if (options.stopRequested != nullptr && options.stopRequested->load()) {
+    if (Stopped(options.stopRequested)) {
         return; // the scales may be unfinished
     }
     const int coarsest = static_cast<int>(levels.size()) - 1;

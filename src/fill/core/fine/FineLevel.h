@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fill/core/LargeArray.h"
+#include "fill/core/Parallel.h"
 
 #include <atomic>
 #include <cstdint>
@@ -11,11 +12,6 @@ namespace voska::fill::fine {
 
 constexpr int kPatchRadius = 3; // 7 x 7 patches
 
-// Whether a stop was requested; `stop` may be null.
-inline bool Stopped(const std::atomic<bool>* stop)
-{
-    return stop != nullptr && stop->load(std::memory_order_relaxed);
-}
 // Per pixel, in this order: three colour channels (0..255); the texture across and down, the mean size of the
 // luminance gradient around the pixel, which a vote's average does not wipe out; the luminance gradient across
 // and down; and the guide, the mean luminance around the pixel, which in the hole is the structure guide's. A

@@ -91,11 +91,6 @@ double Dot(const std::vector<double>& a, const std::vector<double>& b)
     return sum;
 }
 
-bool Stopped(const std::atomic<bool>* stop)
-{
-    return stop != nullptr && stop->load(std::memory_order_acquire);
-}
-
 // Solves (degree - adjacency) x = rhs.
 bool Solve(const HoleGraph& graph, const std::vector<double>& rhs, std::vector<double>& x, const std::atomic<bool>* stop)
 {
