@@ -2,11 +2,11 @@
 #pragma once
 
 #include "document/PaintedRegion.h"
-#include "framework/Bitmap.h"
+#include "framework/imageio/Bitmap.h"
 #include "framework/Document.h"
-#include "framework/FileWriter.h"
+#include "framework/imageio/FileWriter.h"
 #include "framework/Geometry.h"
-#include "framework/ImageCodecs.h"
+#include "framework/imageio/ImageCodecs.h"
 #include "framework/RectTracker.h"
 
 #include <array>

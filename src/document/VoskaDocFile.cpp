@@ -1,7 +1,7 @@
 // Opening an image file into the document and saving the current image.
 #include "document/VoskaDoc.h"
 
-#include "framework/ImageCodecs.h"
+#include "framework/imageio/ImageCodecs.h"
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
 

@@ -3,7 +3,7 @@
 #include "cli/TerminalProgress.h"
 #include "document/VoskaDoc.h"
 #include "fill/FillRegion.h"
-#include "framework/ImageMetadata.h"
+#include "framework/imageio/ImageMetadata.h"
 #include "RecordingUi.h"
 #include "TestImages.h"
 

@@ -1,9 +1,10 @@
 // The bitmap layer on QImage.
-#include "framework/Bitmap.h"
+#include "framework/imageio/Bitmap.h"
 
-#include "framework/FileWriter.h"
-#include "framework/ImageCodecs.h"
-#include "framework/PngFile.h"
+#include "framework/imageio/FileWriter.h"
+#include "framework/imageio/ImageCodecs.h"
+#include "framework/imageio/JpegFile.h"
+#include "framework/imageio/PngFile.h"
 
 #include <QColorSpace>
 #include <QFileInfo>

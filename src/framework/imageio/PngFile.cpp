@@ -1,7 +1,7 @@
 // PNG chunks through libpng, and a PNG writer that filters the rows on both cores and compresses them with libdeflate.
-#include "framework/PngFile.h"
+#include "framework/imageio/PngFile.h"
 
-#include "framework/Bitmap.h"
+#include "framework/imageio/Bitmap.h"
 
 #include <QFile>
 #include <QIODevice>

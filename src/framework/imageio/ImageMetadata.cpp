@@ -1,8 +1,8 @@
 // Metadata through Exiv2, and the PNG chunks that Exiv2 does not know through libpng.
-#include "framework/ImageMetadata.h"
+#include "framework/imageio/ImageMetadata.h"
 
-#include "framework/ImageCodecs.h"
-#include "framework/PngFile.h"
+#include "framework/imageio/JpegFile.h"
+#include "framework/imageio/PngFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>

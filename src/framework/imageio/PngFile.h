@@ -1,7 +1,7 @@
 // PNG through libpng: the chunks Qt drops on reading, and a writer that keeps metadata and uses both cores.
 #pragma once
 
-#include "framework/ImageMetadata.h"
+#include "framework/imageio/ImageMetadata.h"
 
 #include <QImage>
 

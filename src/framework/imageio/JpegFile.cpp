@@ -1,8 +1,8 @@
 // JPEG through libjpeg-turbo: decoding straight into the document's pixel format, and encoding with
 // full-resolution chroma (so that repeated saves do not blur colours) straight into the file, metadata included.
-#include "framework/ImageCodecs.h"
+#include "framework/imageio/JpegFile.h"
 
-#include "framework/Bitmap.h"
+#include "framework/imageio/Bitmap.h"
 
 #include <QFile>
 #include <QIODevice>

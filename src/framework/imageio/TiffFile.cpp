@@ -1,0 +1,25 @@
+// TIFF: Qt writes the pixels, Exiv2 then puts the metadata into its tags.
+#include "framework/imageio/TiffFile.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+namespace voska {
+
+bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device)
+{
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    if (quality >= 0)
+        writer.setQuality(quality);
+    if (!writer.write(image))
+        return false;
+    // Tags Exiv2 cannot write are left out rather than the picture.
+    const QByteArray withMetadata = metadata.Empty() ? QByteArray() : WithMetadata(tiff, metadata, image.width(), image.height());
+    const QByteArray& file = withMetadata.isEmpty() ? tiff : withMetadata;
+    return device.write(file) == file.size();
+}
+
+} // namespace voska

@@ -1,0 +1,15 @@
+// TIFF: Qt writes the pixels, Exiv2 puts the metadata into the tags.
+#pragma once
+
+#include "framework/imageio/ImageMetadata.h"
+
+#include <QImage>
+
+class QIODevice;
+
+namespace voska {
+
+// `quality` -1 for the writer's default.
+bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device);
+
+} // namespace voska
