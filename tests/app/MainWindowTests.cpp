@@ -279,7 +279,8 @@ TEST_F(MainWindow, OpenDialogOffersEveryFormatThatOpens)
             }
             Status status = Status::Ok;
             ImageMetadata metadata;
-            EXPECT_NE(Bitmap::FromFile(path, &status, &metadata), nullptr) << path.toStdString();
+            OpenReport report;
+            EXPECT_NE(Bitmap::FromFile(path, &status, &metadata, &report), nullptr) << path.toStdString();
         }
     }
     EXPECT_EQ(each, patterns(filters.first()));

@@ -250,7 +250,9 @@ TEST_F(PhotoMetadata, LargeProfileAndXmpSpreadOverSeveralJpegMarkersAndComeBack)
     EXPECT_EQ(jpeg.icc, LargeProfile());
     EXPECT_LE(jpeg.xmp.size(), 65504) << "the main packet fits one marker";
     EXPECT_TRUE(jpeg.xmp.contains("HasExtendedXMP"));
-    EXPECT_EQ(XmpProperties(ReadImageMetadata(Path("out.jpg")).xmp), properties);
+    MetadataLosses losses;
+    EXPECT_EQ(XmpProperties(ReadImageMetadata(Path("out.jpg"), &losses).xmp), properties);
+    EXPECT_TRUE(losses.empty());
 
     // Read back from the JPEG, the whole packet goes on into a PNG.
     Retouch(Path("out.jpg"), Path("again.png"), {30, 20, 8, 8});

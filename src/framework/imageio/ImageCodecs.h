@@ -19,9 +19,10 @@ struct ImageCodecInfo {
 
 std::span<const ImageCodecInfo> ImageEncoders();
 
-// Encodes `image` into `device` with whatever of `metadata` the format can hold; `quality` 0..100, or -1 for the
-// encoder's default. False on failure.
-bool EncodeImage(const QImage& image, ImageFormatId format, int quality, const ImageMetadata& metadata, QIODevice& device);
+// Encodes `image` into `device` with whatever of `metadata` the format can hold, and adds to `losses` what it
+// cannot; `quality` 0..100, or -1 for the encoder's default. False on failure.
+bool EncodeImage(const QImage& image, ImageFormatId format, int quality, const ImageMetadata& metadata, QIODevice& device,
+    MetadataLosses* losses = nullptr);
 
 // Turns a picture stored in an EXIF orientation (2 to 8) upright.
 QImage Upright(const QImage& image, int orientation);

@@ -9,7 +9,8 @@ class QIODevice;
 
 namespace voska {
 
-// `quality` -1 for the writer's default.
+// `quality` -1 for the writer's default. The metadata comes from `metadata` only, not from the image's texts or
+// colour space.
 bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device);
 
 } // namespace voska
