@@ -189,9 +189,10 @@ Status Bitmap::Save(const QString& path, const ImageCodecInfo& encoder, int qual
         lost.clear(); // a writer may produce the file more than once
         return EncodeImage(m_image, encoder.FormatID, quality, metadata, device, &lost);
     });
-    for (const MetadataLoss& loss : lost)
-        if (written)
+    if (written) {
+        for (const MetadataLoss& loss : lost)
             AddLoss(losses, loss);
+    }
     return Record(written ? Status::Ok : Status::WriteFailed);
 }
 

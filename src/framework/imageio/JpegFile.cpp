@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <jpeglib.h>
 #include <jerror.h>
@@ -239,9 +239,10 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    for (const MetadataLoss& loss : lost)
-        if (losses)
+    if (losses) {
+        for (const MetadataLoss& loss : lost)
             AddLoss(losses, loss);
+    }
     return true;
 }
 
