@@ -15,4 +15,10 @@ void ConsoleUi::ShowError(const QString& text)
     PrintError(text);
 }
 
+void ConsoleUi::ShowWarnings(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        PrintError(line);
+}
+
 } // namespace voska

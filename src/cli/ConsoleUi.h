@@ -8,6 +8,7 @@ namespace voska {
 class ConsoleUi : public UiServices {
 public:
     void ShowError(const QString& text) override;
+    void ShowWarnings(const QStringList& lines) override;
     SaveChangesAnswer AskSaveChanges(const QString&) override { return SaveChangesAnswer::No; }
     QString AskOpenPath() override { return {}; }
     QString AskSavePath(const QString&) override { return {}; }

@@ -30,6 +30,7 @@ struct Arguments {
     fill::FillMethod method = fill::FillMethod::Standard;
     bool quiet = false;
     bool stripMetadata = false;
+    bool allowDamaged = false;
 };
 
 int Usage(const QString& problem)
@@ -73,8 +74,9 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
         QStringLiteral("standard"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), LoadString(IDS_CLI_QUIET));
     const QCommandLineOption strip(QStringLiteral("strip-metadata"), LoadString(IDS_CLI_STRIP));
+    const QCommandLineOption allowDamaged(QStringLiteral("allow-damaged"), LoadString(IDS_CLI_ALLOW_DAMAGED));
     const QCommandLineOption language(QStringLiteral("lang"), LoadString(IDS_CLI_LANG), QStringLiteral("zh|en"));
-    parser.addOptions({rect, polygon, mask, source, grow, seed, method, quiet, strip, language});
+    parser.addOptions({rect, polygon, mask, source, grow, seed, method, quiet, strip, allowDamaged, language});
 
     if (!parser.parse(app.arguments()))
         return Usage(parser.errorText());
@@ -95,6 +97,7 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
     arguments->output = positional[1];
     arguments->quiet = parser.isSet(quiet);
     arguments->stripMetadata = parser.isSet(strip);
+    arguments->allowDamaged = parser.isSet(allowDamaged);
 
     const int regions = int(parser.isSet(rect)) + int(parser.isSet(polygon)) + int(parser.isSet(mask));
     if (regions != 1)
@@ -148,13 +151,18 @@ int Run(const Arguments& arguments)
     CVoskaDoc doc(ui);
     if (!doc.OpenDocumentFile(arguments.input))
         return Failure;
+    // A photo with grey rows in it is not what the user meant to publish: they must ask for it.
+    if (doc.m_damaged && !arguments.allowDamaged) {
+        PrintError(LoadString(IDS_CLI_DAMAGED_REFUSED));
+        return Failure;
+    }
     QString error;
     if (!ApplyRegion(doc, arguments.region, &error)) {
         PrintError(error);
         return Failure;
     }
     if (arguments.stripMetadata)
-        doc.m_metadata = {};
+        doc.StripMetadata();
     // The fill works on the opened picture itself: without undo, a history copy would only double the memory.
 
     TerminalProgress progress(arguments.quiet);

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "document/PaintedRegion.h"
-#include "framework/Bitmap.h"
+#include "framework/imageio/Bitmap.h"
 #include "framework/Document.h"
-#include "framework/FileWriter.h"
+#include "framework/imageio/FileWriter.h"
 #include "framework/Geometry.h"
-#include "framework/ImageCodecs.h"
+#include "framework/imageio/ImageCodecs.h"
 #include "framework/RectTracker.h"
 
 #include <array>
@@ -59,6 +59,7 @@ public:
     std::unique_ptr<Bitmap> m_targetMask;
     std::unique_ptr<Bitmap> m_sourceMask;
     ImageMetadata m_metadata; // of the open file, written back on save
+    bool m_damaged = false;   // the open file's pixels were cut off or damaged, and filled in
     std::int32_t m_progressStep = 0;
     CRectTracker m_sourceTracker;
     ImageRect m_sourceRect;
@@ -98,6 +99,9 @@ public:
     // Image files.
     bool OnOpenDocument(const QString& path) override;
     bool OnSaveDocument(const QString& path) override;
+    // Leaves out everything but the pixels from what is saved: metadata, texts and the colour profile, whose effect
+    // goes into the pixels (converted to sRGB).
+    void StripMetadata();
     // Replaces how files are written (tests make writes fail through it).
     void SetFileWriter(std::unique_ptr<FileWriter> writer) { m_fileWriter = std::move(writer); }
 

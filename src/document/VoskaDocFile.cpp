@@ -1,9 +1,12 @@
 // Opening an image file into the document and saving the current image.
 #include "document/VoskaDoc.h"
 
-#include "framework/ImageCodecs.h"
+#include "framework/imageio/ImageCodecs.h"
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace voska {
 
@@ -18,6 +21,25 @@ EncoderMatch FindEncoderForExtension(const QString& extension)
     return {};
 }
 
+namespace {
+
+QString LossLine(const MetadataLoss& loss, unsigned lineId)
+{
+    const unsigned part[] = {IDS_PART_EXIF, IDS_PART_XMP, IDS_PART_ICC, IDS_PART_COMMENT, IDS_PART_TEXT};
+    const unsigned reason[] = {IDS_LOSS_DAMAGED, IDS_LOSS_OVER_READ_LIMIT, IDS_LOSS_FORMAT_LIMIT, IDS_LOSS_CANNOT_SPLIT};
+    return LoadString(lineId).arg(LoadString(part[int(loss.part)]), LoadString(reason[int(loss.reason)]));
+}
+
+QStringList LossLines(const MetadataLosses& losses, unsigned lineId)
+{
+    QStringList lines;
+    for (const MetadataLoss& loss : losses)
+        lines << LossLine(loss, lineId);
+    return lines;
+}
+
+} // namespace
+
 void CVoskaDoc::ResetImages()
 {
     for (auto& slot : m_history)
@@ -30,6 +52,7 @@ void CVoskaDoc::ResetImages()
     m_sourceRect = {};
     m_outlineCount = 0;
     m_metadata = {};
+    m_damaged = false;
     m_painted.Reset();
     emit ImagesReplaced();
 }
@@ -44,10 +67,11 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
 
     Status status = Status::Ok;
     ImageMetadata metadata;
+    OpenReport report;
     std::unique_ptr<Bitmap> decoded;
     {
         const BusyIndicator busy(Ui(), LoadString(IDS_OPENING_IMAGE));
-        decoded = Bitmap::FromFile(path, &status, &metadata);
+        decoded = Bitmap::FromFile(path, &status, &metadata, &report);
     }
     if (!decoded) {
         // The canvas shows the empty document behind the message, not the last picture.
@@ -68,8 +92,13 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
     // a copy would cost a second picture's memory and time.
     m_history[0] = std::move(decoded);
     m_metadata = std::move(metadata);
+    m_damaged = report.damagedShare > 0;
 
     OnZoomActual();
+    QStringList warnings;
+    if (m_damaged)
+        warnings << LoadString(IDS_IMAGE_INCOMPLETE).arg(std::max(1, int(std::lround(report.damagedShare * 100))));
+    Ui().ShowWarnings(warnings + LossLines(report.losses, IDS_METADATA_NOT_READ));
     return true;
 }
 
@@ -88,16 +117,27 @@ bool CVoskaDoc::OnSaveDocument(const QString& path)
         return false;
     }
     const int quality = match.FormatID == ImageFormatId::Jpeg ? 100 : -1;
+    MetadataLosses losses;
     const bool saved = [&] {
         const BusyIndicator busy(Ui(), LoadString(IDS_SAVING_IMAGE));
-        return image->Save(path, *match.encoder, quality, m_metadata, *m_fileWriter) == Status::Ok;
+        return image->Save(path, *match.encoder, quality, m_metadata, *m_fileWriter, &losses) == Status::Ok;
     }();
     if (!saved) {
         Ui().ShowError(LoadString(IDS_SAVE_IMAGE_FAILED));
         return false;
     }
     SetModifiedFlag(false);
+    Ui().ShowWarnings(LossLines(losses, IDS_METADATA_NOT_WRITTEN));
     return true;
+}
+
+void CVoskaDoc::StripMetadata()
+{
+    m_metadata = {};
+    for (auto& image : m_history) {
+        if (image)
+            image->ConvertToSrgb();
+    }
 }
 
 } // namespace voska

@@ -1,7 +1,7 @@
 // Write-back of filled pixels under the image's pixel lock, which the view's paint takes too.
 #include "fill/WriteBack.h"
 
-#include "framework/Bitmap.h"
+#include "framework/imageio/Bitmap.h"
 #include "fill/core/FillCore.h"
 
 #include <QColor>

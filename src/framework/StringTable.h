@@ -89,6 +89,22 @@ enum StringId : unsigned {
     IDS_REGION_BAD_GROW = 40339,
     IDS_CLI_BAD_METHOD = 40341,
 
+    // What opening or saving a picture could not keep, said without stopping either.
+    IDS_METADATA_NOT_READ = 40400,    // "未能读取%1：%2。"
+    IDS_METADATA_NOT_WRITTEN = 40401, // "未能写入%1：%2。"
+    IDS_PART_EXIF = 40402,
+    IDS_PART_XMP = 40403,
+    IDS_PART_ICC = 40404,
+    IDS_PART_COMMENT = 40405,
+    IDS_PART_TEXT = 40406,
+    IDS_LOSS_DAMAGED = 40407,
+    IDS_LOSS_OVER_READ_LIMIT = 40408,
+    IDS_LOSS_FORMAT_LIMIT = 40409,
+    IDS_LOSS_CANNOT_SPLIT = 40410,
+    IDS_IMAGE_INCOMPLETE = 40411,     // "图像文件不完整：…", with the share of rows missing
+    IDS_CLI_DAMAGED_REFUSED = 40412,
+    IDS_CLI_ALLOW_DAMAGED = 40413,
+
     // The GUI's own command line.
     IDS_APP_LANG_IGNORED = 40340,
     IDR_MAINFRAME = 128,

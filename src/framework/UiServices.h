@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace voska {
 
@@ -23,6 +24,8 @@ public:
     virtual QString AskSavePath(const QString& suggestedPath) = 0;
     // Hands a URL or file to the desktop's default handler; false when that failed.
     virtual bool Launch(const QString& target) = 0;
+    // Things the user should know that stop nothing, one line each: in the status bar, or on standard error.
+    virtual void ShowWarnings(const QStringList& lines) { (void)lines; }
     // The busy pointer and `status` in the status bar, until EndBusy, for work that may take a moment.
     virtual void BeginBusy(const QString& status) { (void)status; }
     virtual void EndBusy() {}

@@ -2,7 +2,7 @@
 #include "selection/SelectionTools.h"
 
 #include "document/VoskaDoc.h"
-#include "framework/TrackerDrag.h"
+#include "selection/TrackerDrag.h"
 #include "selection/PaintCommands.h"
 #include "selection/SelectionMasks.h"
 

@@ -3,8 +3,8 @@
 #include "app/BrushSettings.h"
 #include "app/StatusBar.h"
 #include "framework/CommandIds.h"
-#include "framework/ImageCodecs.h"
-#include "framework/ImageMetadata.h"
+#include "framework/imageio/GifFile.h"
+#include "framework/imageio/ImageMetadata.h"
 #include "framework/StringTable.h"
 #include "framework/widgets/WidgetUiServices.h"
 #include "view/VoskaView.h"
@@ -279,7 +279,8 @@ TEST_F(MainWindow, OpenDialogOffersEveryFormatThatOpens)
             }
             Status status = Status::Ok;
             ImageMetadata metadata;
-            EXPECT_NE(Bitmap::FromFile(path, &status, &metadata), nullptr) << path.toStdString();
+            OpenReport report;
+            EXPECT_NE(Bitmap::FromFile(path, &status, &metadata, &report), nullptr) << path.toStdString();
         }
     }
     EXPECT_EQ(each, patterns(filters.first()));

@@ -1,5 +1,5 @@
 // A retouched photo keeps what it carried: EXIF, XMP, colour profile, comment, PNG colorimetry and transparency.
-#include "framework/ImageMetadata.h"
+#include "framework/imageio/ImageMetadata.h"
 #include "RecordingUi.h"
 #include "RetouchFile.h"
 #include "TestImages.h"
@@ -239,7 +239,9 @@ TEST_F(PhotoMetadata, LargeProfileAndXmpSpreadOverSeveralJpegMarkersAndComeBack)
     EXPECT_EQ(jpeg.icc, LargeProfile());
     EXPECT_LE(jpeg.xmp.size(), 65504) << "the main packet fits one marker";
     EXPECT_TRUE(jpeg.xmp.contains("HasExtendedXMP"));
-    EXPECT_EQ(XmpProperties(ReadImageMetadata(Path("out.jpg")).xmp), properties);
+    MetadataLosses losses;
+    EXPECT_EQ(XmpProperties(ReadImageMetadata(Path("out.jpg"), &losses).xmp), properties);
+    EXPECT_TRUE(losses.empty());
 
     // Read back from the JPEG, the whole packet goes on into a PNG.
     Retouch(Path("out.jpg"), Path("again.png"), {30, 20, 8, 8});

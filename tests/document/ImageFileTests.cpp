@@ -1,6 +1,6 @@
 // Opening and saving image files: formats, encoders, failures and bad input.
 #include "document/VoskaDoc.h"
-#include "framework/ImageCodecs.h"
+#include "framework/imageio/ImageCodecs.h"
 #include "RecordingUi.h"
 #include "RefuseThreads.h"
 #include "TestImages.h"

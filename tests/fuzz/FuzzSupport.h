@@ -3,7 +3,7 @@
 
 #include "FuzzInput.h"
 #include "fill/FillRegion.h"
-#include "framework/FileWriter.h"
+#include "framework/imageio/FileWriter.h"
 #include "framework/UiServices.h"
 
 #include <QImage>

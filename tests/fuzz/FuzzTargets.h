@@ -14,6 +14,8 @@ int FuzzRegionArguments(const std::uint8_t* data, std::size_t size);
 int FuzzImageWriters(const std::uint8_t* data, std::size_t size);
 // Any bytes as an image file -> opened through the document, a tiny fill, saved into memory.
 int FuzzOpenPath(const std::uint8_t* data, std::size_t size);
+// Any bytes as an image file -> its metadata read, written into JPEG, PNG and TIFF, and read again.
+int FuzzMetadataRoundTrip(const std::uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
     const char* name; // also the folder of its corpus and crash inputs
@@ -25,6 +27,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"region_arguments", FuzzRegionArguments},
     {"image_writers", FuzzImageWriters},
     {"open_path", FuzzOpenPath},
+    {"metadata_round_trip", FuzzMetadataRoundTrip},
 };
 
 } // namespace voska::fuzz

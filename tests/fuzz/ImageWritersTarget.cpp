@@ -3,8 +3,9 @@
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
-#include "framework/ImageCodecs.h"
-#include "framework/PngFile.h"
+#include "framework/imageio/GifFile.h"
+#include "framework/imageio/JpegFile.h"
+#include "framework/imageio/PngFile.h"
 
 #include <QBuffer>
 #include <QSet>

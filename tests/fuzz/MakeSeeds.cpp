@@ -1,6 +1,7 @@
 // Writes the fuzzers' seed corpus: small valid and broken image files of many kinds, and inputs laid out as
 // each target reads them. Run once by hand; its output is kept with the sources.
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -444,6 +445,137 @@ void RegionArgumentSeeds(const QString& root)
     RegionSeed(root, "polygon-7999-points", 16, 16, many.constData());
 }
 
+// The metadata round trip's seeds: one file of each hostile kind that the metadata reader and writers met.
+QByteArray Marker(int code, const QByteArray& payload)
+{
+    return Bytes().Byte(0xff).Byte(code).Byte((payload.size() + 2) >> 8).Byte(payload.size() + 2).Raw(payload).data;
+}
+
+QByteArray IccMarker(int number, int count, const QByteArray& portion)
+{
+    return Marker(0xe2, QByteArray("ICC_PROFILE", 12) + char(number) + char(count) + portion);
+}
+
+QByteArray WithMarkers(const QByteArray& jpeg, const QByteArray& markers)
+{
+    return jpeg.left(2) + markers + jpeg.mid(2);
+}
+
+QByteArray BigEndian32(quint32 value)
+{
+    return Bytes().Byte(int(value >> 24)).Byte(int(value >> 16)).Byte(int(value >> 8)).Byte(int(value)).data;
+}
+
+QByteArray PngChunk(const QByteArray& type, const QByteArray& data)
+{
+    const QByteArray body = type + data;
+    return BigEndian32(quint32(data.size())) + body
+        + BigEndian32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+}
+
+QByteArray Zlib(const QByteArray& data)
+{
+    return qCompress(data, 9).mid(4); // qCompress puts the length first
+}
+
+QByteArray WithChunks(const QByteArray& png, const QByteArray& chunks)
+{
+    constexpr qsizetype kAfterHeader = 8 + 25;
+    return png.left(kAfterHeader) + chunks + png.mid(kAfterHeader);
+}
+
+// A little-endian EXIF block: the make, each orientation given, and a description of `descriptionSize` bytes.
+QByteArray Exif(std::initializer_list<int> orientations, int descriptionSize = 0)
+{
+    const int entries = 1 + int(orientations.size()) + (descriptionSize > 0 ? 1 : 0);
+    const quint32 dataOffset = quint32(8 + 2 + 12 * entries + 4);
+    Bytes exif;
+    exif.Raw("II").Word(42).Dword(8).Word(entries);
+    exif.Word(0x010f).Word(2).Dword(4).Raw(QByteArray("Cam", 4)); // Make
+    for (int orientation : orientations)
+        exif.Word(0x0112).Word(3).Dword(1).Word(orientation).Word(0);
+    if (descriptionSize > 0)
+        exif.Word(0x010e).Word(2).Dword(quint32(descriptionSize)).Dword(dataOffset);
+    exif.Dword(0);
+    if (descriptionSize > 0)
+        exif.Raw(QByteArray(descriptionSize - 1, 'd') + '\0');
+    return exif.data;
+}
+
+QByteArray RawExifProfile(const QByteArray& block)
+{
+    const QByteArray bytes = QByteArray("Exif\0\0", 6) + block;
+    return "\nexif\n" + QByteArray::number(bytes.size()) + "\n" + bytes.toHex() + "\n";
+}
+
+QByteArray XmpPacket(const QByteArray& properties)
+{
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:vt=\"http://ns.dovlek.org/test/\" "
+        + properties + "/></rdf:RDF></x:xmpmeta>";
+}
+
+QByteArray CompressedXmpChunk(const QByteArray& packet)
+{
+    return PngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0\1\0\0\0", 22) + Zlib(packet));
+}
+
+QByteArray IccpChunk(const QByteArray& profile)
+{
+    return PngChunk("iCCP", QByteArray("icc\0\0", 5) + Zlib(profile));
+}
+
+void MetadataRoundTripSeeds(const QString& root)
+{
+    const char* target = "metadata_round_trip";
+    const QByteArray jpeg = Jpeg({});
+    const QByteArray png = Png(16, 12, 8, PNG_COLOR_TYPE_RGB, false);
+    const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    const qsizetype half = profile.size() / 2;
+    const QByteArray exif = Marker(0xe1, QByteArray("Exif\0\0", 6) + Exif({6}));
+    Save(root, target, "icc-reversed.jpg",
+        WithMarkers(jpeg, exif + IccMarker(2, 2, profile.mid(half)) + IccMarker(1, 2, profile.left(half))));
+    Save(root, target, "icc-padded.jpg",
+        WithMarkers(jpeg, exif + IccMarker(1, 2, profile.left(half)) + IccMarker(2, 2, profile.mid(half) + QByteArray(64, 0))));
+    Save(root, target, "icc-chunk-missing.jpg", WithMarkers(jpeg, exif + IccMarker(1, 2, profile.left(half))));
+    Save(root, target, "icc-junk.jpg", WithMarkers(jpeg, exif + IccMarker(1, 1, QByteArray(300, 'j'))));
+    QByteArray many = exif;
+    QByteArray grown = profile + QByteArray(40 * 1000 - profile.size(), '\0');
+    grown.replace(0, 4, BigEndian32(quint32(grown.size())));
+    for (int i = 0; i < 40; ++i)
+        many += IccMarker(i + 1, 40, grown.mid(i * 1000, 1000));
+    Save(root, target, "icc-many-chunks.jpg", WithMarkers(jpeg, many));
+    Save(root, target, "two-orientations.jpg",
+        WithMarkers(jpeg, Marker(0xe1, QByteArray("Exif\0\0", 6) + Exif({6, 3})) + Marker(0xfe, "comment")));
+    Save(root, target, "comment-nul-latin1.jpg", WithMarkers(jpeg, Marker(0xfe, QByteArray("caf\xe9\0au lait\0", 14))));
+    Save(root, target, "grey-rgb-profile.jpg",
+        WithMarkers(Jpeg({8, 8, JCS_GRAYSCALE}), IccMarker(1, 1, profile)));
+    Save(root, target, "cut-off.jpg", jpeg.left(jpeg.size() * 2 / 3));
+
+    Save(root, target, "raw-profile.png",
+        WithChunks(png, PngChunk("tEXt", QByteArray("Raw profile type exif", 22) + RawExifProfile(Exif({6})))
+                            + PngChunk("tEXt", QByteArray("Author\0Jane", 11)) + PngChunk("tEXt", QByteArray("Comment\0home", 12))));
+    Save(root, target, "large-exif.png",
+        WithChunks(png, PngChunk("zTXt", QByteArray("Raw profile type exif\0\0", 23) + Zlib(RawExifProfile(Exif({1}, 100000))))));
+    Save(root, target, "compressed-xmp.png",
+        WithChunks(png, CompressedXmpChunk(XmpPacket("vt:note=\"" + QByteArray(1 << 20, 'x') + "\""))));
+    QByteArray properties;
+    for (int i = 0; i < 4000; ++i)
+        properties += "vt:p" + QByteArray::number(i) + "=\"value " + QByteArray::number(i) + "\" ";
+    Save(root, target, "many-xmp-properties.png", WithChunks(png, CompressedXmpChunk(XmpPacket(properties))));
+    Save(root, target, "malformed-xmp.png",
+        WithChunks(png, CompressedXmpChunk("<x:xmpmeta><rdf:RDF>" + QByteArray(70000, 'm'))));
+    QByteArray huge = profile + QByteArray(255 * 65519 + 1000 - profile.size(), '\0');
+    huge.replace(0, 4, BigEndian32(quint32(huge.size())));
+    Save(root, target, "icc-over-255-markers.png", WithChunks(png, IccpChunk(huge)));
+    QByteArray chrm;
+    for (quint32 value : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u})
+        chrm += BigEndian32(value);
+    Save(root, target, "junk-iccp-with-gama-chrm.png",
+        WithChunks(png, PngChunk("gAMA", BigEndian32(45455)) + PngChunk("cHRM", chrm) + IccpChunk(QByteArray(400, '\0'))));
+    Save(root, target, "photo.tif", QtWrite(QImage(8, 8, QImage::Format_RGB32), "tiff"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -459,5 +591,6 @@ int main(int argc, char** argv)
     MaskFillSeeds(root);
     ImageWriterSeeds(root);
     RegionArgumentSeeds(root);
+    MetadataRoundTripSeeds(root);
     return 0;
 }

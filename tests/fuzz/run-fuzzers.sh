@@ -9,14 +9,14 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-1800}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(mask_fill region_arguments image_writers open_path)
+[ ${#targets[@]} -gt 0 ] || targets=(mask_fill region_arguments image_writers open_path metadata_round_trip)
 build="$root/build-fuzz"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSKA_TESTS=ON \
   -DVOSKA_FUZZ=ON -DVOSKA_SANITIZE=address >/dev/null
 nice -n 19 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}" >/dev/null
 
-declare -A maxLength=([mask_fill]=4096 [region_arguments]=65536 [image_writers]=8192 [open_path]=65536)
+declare -A maxLength=([mask_fill]=4096 [region_arguments]=65536 [image_writers]=8192 [open_path]=65536 [metadata_round_trip]=131072)
 
 run() {
   local target="$1" work="$build/fuzz-work/$1"

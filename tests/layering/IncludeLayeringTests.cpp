@@ -1,9 +1,11 @@
-// Fails when a file includes a header of a layer above its own: Qt in the fill core, widgets below the view; and
-// when the fill core starts threads outside its one place for them.
+// Fails when a file includes a header of a layer above its own (Qt in the fill core, widgets below the view), when
+// the fill core starts threads outside its one place for them, or when the image I/O library leans on the rest of
+// the program or is linked by anything but the document.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -98,6 +100,42 @@ TEST(IncludeLayering, NothingBelowTheViewIncludesAWidgetHeader)
             EXPECT_FALSE(widget) << include.file << ":" << include.line << " includes " << include.name;
         }
     }
+}
+
+TEST(IncludeLayering, ImageIoIncludesNothingOfTheProgramOutsideItself)
+{
+    for (const Include& include : IncludesUnder("framework/imageio")) {
+        const bool outside = !include.angled && !StartsWith(include.name, "framework/imageio/");
+        EXPECT_FALSE(outside) << include.file << ":" << include.line << " includes " << include.name;
+    }
+}
+
+TEST(IncludeLayering, TheRestOfTheFrameworkKeepsOutOfImageIo)
+{
+    for (const Include& include : IncludesUnder("framework")) {
+        if (StartsWith(include.file, "framework/imageio/"))
+            continue;
+        EXPECT_FALSE(StartsWith(include.name, "framework/imageio/"))
+            << include.file << ":" << include.line << " includes " << include.name;
+    }
+}
+
+// The codecs reach the layers above through the document; nothing links them on its own.
+TEST(IncludeLayering, OnlyTheDocumentLinksImageIo)
+{
+    static const std::regex linkCall(R"(target_link_libraries\s*\(\s*(\w+)([^)]*)\))");
+    std::set<std::string> linkers;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(VOSKA_SOURCE_DIR) / "src")) {
+        if (entry.path().filename() != "CMakeLists.txt")
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (auto call = std::sregex_iterator(text.begin(), text.end(), linkCall); call != std::sregex_iterator(); ++call) {
+            if (std::regex_search((*call)[2].str(), std::regex(R"(\bvoska_imageio\b)")))
+                linkers.insert((*call)[1]);
+        }
+    }
+    EXPECT_EQ(linkers, std::set<std::string> {"voska_document"});
 }
 
 } // namespace

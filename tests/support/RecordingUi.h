@@ -10,6 +10,7 @@ namespace voska::test {
 class RecordingUi : public UiServices {
 public:
     QStringList errors;
+    QStringList warnings;
     QStringList savePrompts;
     QStringList questions;
     QStringList launched;
@@ -20,6 +21,7 @@ public:
     bool launchSucceeds = true;
 
     void ShowError(const QString& text) override { errors << text; }
+    void ShowWarnings(const QStringList& lines) override { warnings << lines; }
     SaveChangesAnswer AskSaveChanges(const QString& name) override
     {
         savePrompts << name;

@@ -118,6 +118,17 @@ void CWidgetUiServices::BeginBusy(const QString& status)
     }
 }
 
+// Kept until the next message replaces it, so that it is there to read once the picture is up.
+void CWidgetUiServices::ShowWarnings(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* statusBar = window->findChild<QStatusBar*>())
+            statusBar->showMessage(lines.join(QLatin1String("  ")));
+    }
+}
+
 void CWidgetUiServices::EndBusy()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {

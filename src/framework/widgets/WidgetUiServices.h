@@ -17,6 +17,7 @@ public:
     QString AskOpenPath() override;
     QString AskSavePath(const QString& suggestedPath) override;
     bool Launch(const QString& target) override;
+    void ShowWarnings(const QStringList& lines) override;
     // Shown at once: the work that follows keeps the event loop waiting.
     void BeginBusy(const QString& status) override;
     void EndBusy() override;

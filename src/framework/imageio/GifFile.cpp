@@ -1,5 +1,5 @@
 // GIF through giflib; Qt has no GIF writer. Colours are quantised to one 256-entry palette.
-#include "framework/ImageCodecs.h"
+#include "framework/imageio/GifFile.h"
 
 #include <QIODevice>
 

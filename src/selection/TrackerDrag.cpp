@@ -1,5 +1,5 @@
 // Tracker drag geometry.
-#include "framework/TrackerDrag.h"
+#include "selection/TrackerDrag.h"
 
 #include <algorithm>
 

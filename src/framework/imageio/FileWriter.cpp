@@ -1,6 +1,6 @@
 // Saving through a temporary file that replaces the old one only once it is complete, or, where the folder takes no
 // new file, by rewriting the old one in place.
-#include "framework/FileWriter.h"
+#include "framework/imageio/FileWriter.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,18 +1,18 @@
 // PNG chunks through libpng, and a PNG writer that filters the rows on both cores and compresses them with libdeflate.
-#include "framework/PngFile.h"
+#include "framework/imageio/PngFile.h"
 
-#include "framework/Bitmap.h"
+#include "framework/imageio/Bitmap.h"
+#include "framework/imageio/HelperThread.h"
 
 #include <QFile>
 #include <QIODevice>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
-#include <system_error>
 #include <libdeflate.h>
 #include <memory>
 #include <new>
@@ -27,8 +27,6 @@ namespace {
     png_longjmp(png, 1);
 }
 
-void IgnorePngWarning(png_structp, png_const_charp) {}
-
 // What the chunks before a PNG's pixels say, as far as the program keeps it.
 struct PngHeader {
     png_uint_32 width = 0;
@@ -37,10 +35,163 @@ struct PngHeader {
     int colorType = 0;
     bool hasKey = false; // tRNS; a key colour unless the picture has a palette
     PngColorimetry colorimetry;
-    QByteArray exif;
 };
 
-bool ReadHeader(const QString& path, PngHeader* header)
+struct FreeDecompressor {
+    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+enum class Inflated { Ok, Damaged, OverLimit };
+
+// Inflates a zlib stream into at most `limit` bytes, trying a larger buffer each time the last was too small.
+Inflated Inflate(const QByteArray& stream, qsizetype limit, QByteArray* out)
+{
+    const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor)
+        return Inflated::OverLimit;
+    qsizetype capacity = std::min(limit, std::max<qsizetype>(stream.size() * 4, 4096));
+    for (;;) {
+        out->resize(capacity);
+        size_t size = 0;
+        const libdeflate_result result = libdeflate_zlib_decompress(decompressor.get(), stream.constData(),
+            size_t(stream.size()), out->data(), size_t(capacity), &size);
+        if (result == LIBDEFLATE_SUCCESS) {
+            out->resize(qsizetype(size));
+            return Inflated::Ok;
+        }
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE)
+            return Inflated::Damaged;
+        if (capacity >= limit)
+            return Inflated::OverLimit;
+        capacity = std::min(limit, capacity * 2);
+    }
+}
+
+// The metadata part a text chunk's keyword carries.
+MetadataPart PartOfText(const QByteArray& keyword)
+{
+    if (keyword == "XML:com.adobe.xmp")
+        return MetadataPart::Xmp;
+    if (keyword == "Comment")
+        return MetadataPart::Comment;
+    if (keyword.startsWith("Raw profile type exif") || keyword.startsWith("Raw profile type APP1"))
+        return MetadataPart::Exif;
+    return MetadataPart::Text;
+}
+
+// Takes the metadata chunks one by one as libpng meets them, within one budget for all of them together.
+class ChunkReader {
+public:
+    PngMetadataChunks chunks;
+
+    void Take(const char* name, const QByteArray& data)
+    {
+        const QByteArray type(name, 4);
+        if (type == "eXIf") {
+            if (chunks.exif.isEmpty() && Keep(MetadataPart::Exif, data.size()))
+                chunks.exif = data;
+            return;
+        }
+        // An empty keyword breaks the rules, but Exiv2 writes its profiles so.
+        const qsizetype keywordEnd = data.indexOf('\0');
+        if (keywordEnd < 0) {
+            Lose(type == "iCCP" ? MetadataPart::Icc : MetadataPart::Text, LossReason::Damaged);
+            return;
+        }
+        const QByteArray keyword = data.left(keywordEnd);
+        if (type == "iCCP") {
+            if (chunks.icc.isEmpty())
+                TakeCompressed(MetadataPart::Icc, data.mid(keywordEnd + 2), &chunks.icc);
+        } else if (type == "tEXt") {
+            TakeText(keyword, QString::fromLatin1(data.mid(keywordEnd + 1)).toUtf8());
+        } else if (type == "zTXt") {
+            QByteArray text;
+            if (TakeCompressed(PartOfText(keyword), data.mid(keywordEnd + 2), &text))
+                TakeText(keyword, QString::fromLatin1(text).toUtf8());
+        } else if (type == "iTXt") {
+            TakeInternationalText(keyword, data.mid(keywordEnd + 1));
+        }
+    }
+
+    void Lose(MetadataPart part, LossReason reason) { AddLoss(&chunks.losses, {part, reason}); }
+
+private:
+    qsizetype m_kept = 0;
+
+    bool Keep(MetadataPart part, qsizetype size)
+    {
+        if (m_kept + size > kMaxMetadataBytes) {
+            Lose(part, LossReason::OverReadLimit);
+            return false;
+        }
+        m_kept += size;
+        return true;
+    }
+
+    bool TakeCompressed(MetadataPart part, const QByteArray& stream, QByteArray* out)
+    {
+        const Inflated result = Inflate(stream, kMaxMetadataBytes - m_kept, out);
+        if (result != Inflated::Ok) {
+            out->clear();
+            Lose(part, result == Inflated::Damaged ? LossReason::Damaged : LossReason::OverReadLimit);
+            return false;
+        }
+        m_kept += out->size();
+        return true;
+    }
+
+    void TakeText(const QByteArray& keyword, const QByteArray& text)
+    {
+        if (Keep(PartOfText(keyword), text.size()))
+            chunks.texts.emplace_back(keyword, text);
+    }
+
+    // After the keyword: the compression flag and method, the language tag, the translated keyword, the text.
+    void TakeInternationalText(const QByteArray& keyword, const QByteArray& rest)
+    {
+        const qsizetype languageEnd = rest.indexOf('\0', 2);
+        const qsizetype translatedEnd = languageEnd < 0 ? -1 : rest.indexOf('\0', languageEnd + 1);
+        if (rest.size() < 2 || translatedEnd < 0) {
+            Lose(PartOfText(keyword), LossReason::Damaged);
+            return;
+        }
+        const QByteArray stored = rest.mid(translatedEnd + 1);
+        if (rest[0] == 0) {
+            TakeText(keyword, stored);
+            return;
+        }
+        QByteArray text;
+        if (TakeCompressed(PartOfText(keyword), stored, &text))
+            chunks.texts.emplace_back(keyword, text);
+    }
+};
+
+int OnMetadataChunk(png_structp png, png_unknown_chunkp chunk)
+{
+    auto* reader = static_cast<ChunkReader*>(png_get_user_chunk_ptr(png));
+    reader->Take(reinterpret_cast<const char*>(chunk->name),
+        QByteArray(reinterpret_cast<const char*>(chunk->data), qsizetype(chunk->size)));
+    return 1;
+}
+
+// libpng's warnings name the chunk they are about; a metadata chunk warned about was skipped.
+void OnPngWarning(png_structp png, png_const_charp message)
+{
+    auto* reader = static_cast<ChunkReader*>(png_get_error_ptr(png));
+    if (!reader)
+        return;
+    const QByteArray chunk = QByteArray(message).left(4);
+    if (chunk == "iCCP")
+        reader->Lose(MetadataPart::Icc, LossReason::Damaged);
+    else if (chunk == "eXIf")
+        reader->Lose(MetadataPart::Exif, LossReason::Damaged);
+    else if (chunk == "tEXt" || chunk == "zTXt" || chunk == "iTXt")
+        reader->Lose(MetadataPart::Text, LossReason::Damaged);
+}
+
+// Reads the chunks before the pixels; with a `reader`, the metadata chunks go to it instead of to libpng's own
+// handling, which would drop gAMA and cHRM with a profile it rejects.
+bool ReadHeader(const QString& path, PngHeader* header, ChunkReader* reader)
 {
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
@@ -50,7 +201,7 @@ bool ReadHeader(const QString& path, PngHeader* header)
         std::fclose(file);
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, IgnorePngWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reader, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -64,6 +215,12 @@ bool ReadHeader(const QString& path, PngHeader* header)
         return false;
     }
     png_set_benign_errors(png, 1);
+    if (reader) {
+        static const png_byte kMetadataChunks[] = "iCCP\0tEXt\0zTXt\0iTXt\0eXIf";
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kMetadataChunks, 5);
+        png_set_read_user_chunk_fn(png, reader, OnMetadataChunk);
+        png_set_chunk_malloc_max(png, png_alloc_size_t(kMaxMetadataBytes));
+    }
     png_init_io(png, file);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
@@ -83,10 +240,6 @@ bool ReadHeader(const QString& path, PngHeader* header)
     int intent = 0;
     if (png_get_sRGB(png, info, &intent))
         header->colorimetry.srgbIntent = intent;
-    png_uint_32 exifLength = 0;
-    png_bytep exif = nullptr;
-    if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif)
-        header->exif = QByteArray(reinterpret_cast<const char*>(exif), int(exifLength));
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
     return true;
@@ -94,25 +247,25 @@ bool ReadHeader(const QString& path, PngHeader* header)
 
 } // namespace
 
-void ReadPngMetadata(const QString& path, ImageMetadata* metadata)
+PngMetadataChunks ReadPngChunks(const QString& path)
 {
     PngHeader header;
-    if (!ReadHeader(path, &header))
-        return;
-    metadata->colorimetry = header.colorimetry;
-    if (metadata->exif.isEmpty())
-        metadata->exif = header.exif;
+    ChunkReader reader;
+    if (!ReadHeader(path, &header, &reader))
+        return {};
+    reader.chunks.colorimetry = header.colorimetry;
+    return std::move(reader.chunks);
 }
 
 QImage DecodePngWithKeyColour(const QString& path)
 {
     PngHeader header;
-    if (!ReadHeader(path, &header) || !header.hasKey || header.colorType == PNG_COLOR_TYPE_PALETTE)
+    if (!ReadHeader(path, &header, nullptr) || !header.hasKey || header.colorType == PNG_COLOR_TYPE_PALETTE)
         return {};
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
         return {};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, IgnorePngWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -412,20 +565,14 @@ ZlibStream CompressImage(const QImage& image, const PngLayout& layout)
     if (!filtered || !compressor)
         return {};
     // Small pictures gain nothing from a second thread.
-    int middle = filteredSize >= (4 << 20) && image.height() >= 2 ? image.height() / 2 : image.height();
-    std::future<void> helper;
-    if (middle < image.height()) {
-        try {
-            helper = std::async(std::launch::async, [&] {
-                FilterRows(image, layout, middle, image.height(), filtered.get() + size_t(layout.rowBytes + 1) * size_t(middle));
-            });
-        } catch (const std::system_error&) {
-            middle = image.height(); // no thread to be had: this one filters every row, to the same bytes
-        }
-    }
+    const int middle = filteredSize >= (4 << 20) && image.height() >= 2 ? image.height() / 2 : image.height();
+    HelperThread helper;
+    if (middle < image.height())
+        helper.Start([&] {
+            FilterRows(image, layout, middle, image.height(), filtered.get() + size_t(layout.rowBytes + 1) * size_t(middle));
+        });
     FilterRows(image, layout, 0, middle, filtered.get());
-    if (helper.valid())
-        helper.get();
+    helper.Wait();
 
     const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
     ZlibStream stream {std::unique_ptr<uchar[]>(new (std::nothrow) uchar[bound])};
@@ -454,33 +601,54 @@ bool IsPngKeyword(const QString& key)
     });
 }
 
-// The texts that go into iTXt chunks: Qt's text keys as the decoder found them, and a JPEG's comment.
-std::vector<std::pair<QByteArray, QByteArray>> TextsOf(const QImage& image, const ImageMetadata& metadata)
+// A text as iTXt holds it: UTF-8 without NUL bytes. Text that is not UTF-8 is read as Latin-1, as a JPEG comment
+// most often is; NULs that end it (a C string's end) go, inner ones become spaces.
+QByteArray PngText(const QByteArray& bytes)
+{
+    QByteArray text = bytes;
+    while (text.endsWith('\0'))
+        text.chop(1);
+    text.replace('\0', ' ');
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(text);
+    return utf8.hasError() ? QString::fromLatin1(text).toUtf8() : text;
+}
+
+// The texts that go into iTXt chunks: the PNG's own as they were read, and the comment.
+std::vector<std::pair<QByteArray, QByteArray>> TextsOf(const ImageMetadata& metadata)
 {
     std::vector<std::pair<QByteArray, QByteArray>> texts;
-    for (const QString& key : image.textKeys()) {
-        if (key != QLatin1String("XML:com.adobe.xmp") && IsPngKeyword(key))
-            texts.emplace_back(key.toLatin1(), image.text(key).toUtf8());
+    for (const auto& [key, value] : metadata.pngTexts) {
+        if (IsPngKeyword(QString::fromLatin1(key)))
+            texts.emplace_back(key, PngText(value));
     }
-    const bool hasComment = std::any_of(texts.begin(), texts.end(), [](const auto& t) { return t.first == "Comment"; });
-    if (!metadata.comment.isEmpty() && !hasComment)
-        texts.emplace_back("Comment", metadata.comment);
+    if (!metadata.comment.isEmpty())
+        texts.emplace_back("Comment", PngText(metadata.comment));
     return texts;
+}
+
+// A grey picture whose profile describes colour is written in colour: a grey PNG cannot hold that profile.
+QImage WithRoomForProfile(const QImage& image, const QByteArray& icc)
+{
+    const bool grey = image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16;
+    if (grey && IccColourSpace(icc) == "RGB ")
+        return image.convertToFormat(image.format() == QImage::Format_Grayscale16 ? QImage::Format_RGBX64 : QImage::Format_RGB32);
+    return image;
 }
 
 } // namespace
 
-bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& device)
+bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& device, MetadataLosses* losses)
 {
-    const QImage image = InWritableFormat(source);
+    const QImage image = InWritableFormat(WithRoomForProfile(source, metadata.icc));
     if (image.isNull())
         return false;
     const PngLayout layout = LayoutOf(image);
     const ZlibStream stream = CompressImage(image, layout);
     if (stream.size == 0)
         return false;
-    const QByteArray exif = UprightExif(metadata.exif, image.width(), image.height());
-    const auto texts = TextsOf(image, metadata);
+    const QByteArray exif = UprightExif(metadata.exif, image.width(), image.height(), ExifRoom::Unlimited, nullptr);
+    const auto texts = TextsOf(metadata);
     std::vector<png_text> textChunks;
     for (const auto& [key, value] : texts) {
         png_text text {};
@@ -508,7 +676,7 @@ bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& d
     while (!alphas.empty() && alphas.back() == 255)
         alphas.pop_back();
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, IgnorePngWarning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -553,6 +721,9 @@ bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& d
         png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), stream.bytes.get() + offset,
             std::min(kIdatSize, stream.size - offset));
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    // libpng leaves out, with a warning, a profile that does not fit the picture.
+    if (losses && !metadata.icc.isEmpty() && !png_get_valid(png, info, PNG_INFO_iCCP))
+        AddLoss(losses, {MetadataPart::Icc, LossReason::Damaged});
     png_destroy_write_struct(&png, &info);
     return true;
 }

@@ -1,9 +1,11 @@
-// The encoder list, the encoders that Qt itself writes, and turning pictures upright.
-#include "framework/ImageCodecs.h"
+// The encoder list, the encoders that Qt itself writes (BMP), and turning pictures upright.
+#include "framework/imageio/ImageCodecs.h"
 
-#include "framework/PngFile.h"
+#include "framework/imageio/GifFile.h"
+#include "framework/imageio/JpegFile.h"
+#include "framework/imageio/PngFile.h"
+#include "framework/imageio/TiffFile.h"
 
-#include <QBuffer>
 #include <QImageWriter>
 #include <QTransform>
 
@@ -31,29 +33,16 @@ bool EncodeWithQt(const QImage& image, const char* format, int quality, QIODevic
     return writer.write(image);
 }
 
-// Qt writes the TIFF; Exiv2 then puts the metadata into its tags.
-bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device)
-{
-    QByteArray tiff;
-    QBuffer buffer(&tiff);
-    buffer.open(QIODevice::WriteOnly);
-    if (!EncodeWithQt(image, "tiff", quality, buffer))
-        return false;
-    // Tags Exiv2 cannot write are left out rather than the picture.
-    const QByteArray withMetadata = metadata.Empty() ? QByteArray() : WithMetadata(tiff, metadata, image.width(), image.height());
-    const QByteArray& file = withMetadata.isEmpty() ? tiff : withMetadata;
-    return device.write(file) == file.size();
-}
-
 } // namespace
 
-bool EncodeImage(const QImage& image, ImageFormatId format, int quality, const ImageMetadata& metadata, QIODevice& device)
+bool EncodeImage(const QImage& image, ImageFormatId format, int quality, const ImageMetadata& metadata, QIODevice& device,
+    MetadataLosses* losses)
 {
     switch (format) {
     case ImageFormatId::Jpeg:
-        return EncodeJpeg(image, quality < 0 ? 75 : quality, metadata, device);
+        return EncodeJpeg(image, quality < 0 ? 75 : quality, metadata, device, losses);
     case ImageFormatId::Png:
-        return EncodePng(image, metadata, device);
+        return EncodePng(image, metadata, device, losses);
     case ImageFormatId::Tiff:
         return EncodeTiff(image, quality, metadata, device);
     case ImageFormatId::Gif: // GIF and BMP hold no metadata; it is left out, as other tools do

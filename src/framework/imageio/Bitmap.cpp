@@ -1,9 +1,10 @@
 // The bitmap layer on QImage.
-#include "framework/Bitmap.h"
+#include "framework/imageio/Bitmap.h"
 
-#include "framework/FileWriter.h"
-#include "framework/ImageCodecs.h"
-#include "framework/PngFile.h"
+#include "framework/imageio/FileWriter.h"
+#include "framework/imageio/ImageCodecs.h"
+#include "framework/imageio/JpegFile.h"
+#include "framework/imageio/PngFile.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
@@ -19,8 +20,10 @@ Bitmap::Bitmap(QImage image)
 {
 }
 
-std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, ImageMetadata* metadata)
+std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, ImageMetadata* metadata,
+    OpenReport* report)
 {
+    *report = {};
     QImageReader reader(path);
     reader.setAutoTransform(true);
     // Qt's own default refuses ordinary 40-megapixel photos; our limit is checked on the size below.
@@ -30,11 +33,11 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
         *status = Status::OutOfMemory;
         return nullptr;
     }
-    *metadata = ReadImageMetadata(path);
+    *metadata = ReadImageMetadata(path, &report->losses);
     QImage image;
     const QByteArray format = reader.format();
     if (format == "jpeg") {
-        image = DecodeJpeg(path, status);
+        image = DecodeJpeg(path, status, &report->damagedShare);
         if (*status == Status::OutOfMemory)
             return nullptr;
         if (!image.isNull())
@@ -178,13 +181,29 @@ void Bitmap::CopyColorTable(const Bitmap& other)
 }
 
 Status Bitmap::Save(const QString& path, const ImageCodecInfo& encoder, int quality, const ImageMetadata& metadata,
-    FileWriter& writer)
+    FileWriter& writer, MetadataLosses* losses)
 {
     std::lock_guard lock(m_pixelLock);
+    MetadataLosses lost;
     const bool written = writer.Write(path, [&](QIODevice& device) {
-        return EncodeImage(m_image, encoder.FormatID, quality, metadata, device);
+        lost.clear(); // a writer may produce the file more than once
+        return EncodeImage(m_image, encoder.FormatID, quality, metadata, device, &lost);
     });
+    if (written) {
+        for (const MetadataLoss& loss : lost)
+            AddLoss(losses, loss);
+    }
     return Record(written ? Status::Ok : Status::WriteFailed);
+}
+
+void Bitmap::ConvertToSrgb()
+{
+    std::lock_guard lock(m_pixelLock);
+    const QColorSpace space = m_image.colorSpace();
+    const bool colour = QImage::toPixelFormat(m_image.format()).colorModel() == QPixelFormat::RGB;
+    if (colour && space.isValid() && space != QColorSpace(QColorSpace::SRgb))
+        m_image.convertToColorSpace(QColorSpace::SRgb);
+    m_image.setColorSpace(QColorSpace());
 }
 
 } // namespace voska

@@ -1,17 +1,19 @@
 // JPEG through libjpeg-turbo: decoding straight into the document's pixel format, and encoding with
 // full-resolution chroma (so that repeated saves do not blur colours) straight into the file, metadata included.
-#include "framework/ImageCodecs.h"
+#include "framework/imageio/JpegFile.h"
 
-#include "framework/Bitmap.h"
+#include "framework/imageio/Bitmap.h"
 
 #include <QFile>
 #include <QIODevice>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
 #include <jerror.h>
+#include <optional>
 #include <vector>
 
 namespace voska {
@@ -20,6 +22,9 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    // The row being decoded when the first warning came: damaged data, or the end of a cut-off file, from which on
+    // the decoder fills in grey.
+    std::optional<JDIMENSION> firstDamagedRow;
 };
 
 [[noreturn]] void OnJpegError(j_common_ptr info)
@@ -29,12 +34,21 @@ struct ErrorManager {
 
 void IgnoreJpegMessage(j_common_ptr) {}
 
-// The codec's errors jump back to `errors.jump`; its warnings are dropped.
+void OnJpegMessage(j_common_ptr info, int level)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (level >= 0 || errors->firstDamagedRow || info->is_decompressor == FALSE)
+        return;
+    errors->firstDamagedRow = reinterpret_cast<j_decompress_ptr>(info)->output_scanline;
+}
+
+// The codec's errors jump back to `errors.jump`; its warnings are noted, not printed.
 jpeg_error_mgr* UseErrorManager(ErrorManager& errors)
 {
     jpeg_std_error(&errors.base);
     errors.base.error_exit = OnJpegError;
     errors.base.output_message = IgnoreJpegMessage;
+    errors.base.emit_message = OnJpegMessage;
     return &errors.base;
 }
 
@@ -78,6 +92,10 @@ constexpr char kExifHeader[] = "Exif\0"; // and the terminating zero: six bytes
 constexpr char kXmpHeader[] = "http://ns.adobe.com/xap/1.0/"; // and the terminating zero
 constexpr char kExtendedXmpHeader[] = "http://ns.adobe.com/xmp/extension/"; // and the terminating zero
 constexpr qsizetype kMaxMarkerData = 65533;
+constexpr char kIccHeader[] = "ICC_PROFILE"; // and the terminating zero, then the marker's number and the count
+constexpr qsizetype kIccLead = qsizetype(sizeof kIccHeader) + 2;
+constexpr qsizetype kIccPortion = kMaxMarkerData - kIccLead;
+constexpr qsizetype kMaxIccMarkers = 255;
 // An extended XMP marker: its header, the GUID, the length of the whole extended packet and this portion's offset.
 constexpr qsizetype kExtendedXmpLead = qsizetype(sizeof kExtendedXmpHeader) + 32 + 4 + 4;
 
@@ -117,9 +135,16 @@ QByteArray MarkerData(const char* header, qsizetype headerSize, const QByteArray
 }
 
 // The image's rows and the colour space libjpeg reads them in; formats other than the common ones go through
-// Qt's conversion to RGB888 as they always did, so that their bytes stay as before.
-QImage RowsForJpeg(const QImage& image, J_COLOR_SPACE* space, int* components)
+// Qt's conversion to RGB888 as they always did, so that their bytes stay as before. A grey picture whose profile
+// describes colour is written in colour, so that the profile fits it.
+QImage RowsForJpeg(const QImage& image, const QByteArray& icc, J_COLOR_SPACE* space, int* components)
 {
+    const bool grey = image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16;
+    if (grey && IccColourSpace(icc) == "RGB ") {
+        *space = JCS_EXT_BGRX;
+        *components = 4;
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
     switch (image.format()) {
     case QImage::Format_RGB32:
         *space = JCS_EXT_BGRX;
@@ -147,19 +172,29 @@ QImage RowsForJpeg(const QImage& image, J_COLOR_SPACE* space, int* components)
 
 } // namespace
 
-bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device)
+bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device, MetadataLosses* losses)
 {
     if (image.isNull())
         return false;
     J_COLOR_SPACE space = JCS_RGB;
     int components = 3;
-    const QImage rows = RowsForJpeg(image, &space, &components);
+    const QImage rows = RowsForJpeg(image, metadata.icc, &space, &components);
     if (rows.isNull())
         return false;
-    const QByteArray exif = MarkerData(kExifHeader, 6, UprightExif(metadata.exif, rows.width(), rows.height()));
+    MetadataLosses lost;
+    const QByteArray uprightExif = UprightExif(metadata.exif, rows.width(), rows.height(), ExifRoom::JpegMarker, &lost);
+    const QByteArray exif = MarkerData(kExifHeader, 6, uprightExif);
+    if (exif.isEmpty() && !uprightExif.isEmpty())
+        AddLoss(&lost, {MetadataPart::Exif, LossReason::FormatLimit});
     const JpegXmp splitXmp = SplitXmp(metadata.xmp, kMaxMarkerData - qsizetype(sizeof kXmpHeader));
+    if (!metadata.xmp.isEmpty() && splitXmp.main.isEmpty())
+        AddLoss(&lost, {MetadataPart::Xmp, LossReason::CannotSplit});
     const QByteArray xmp = MarkerData(kXmpHeader, sizeof kXmpHeader, splitXmp.main);
     const std::vector<QByteArray> extendedXmp = ExtendedXmpMarkers(splitXmp);
+    // The markers of a profile are numbered in one byte.
+    const bool iccFits = metadata.icc.size() <= kMaxIccMarkers * kIccPortion;
+    if (!iccFits)
+        AddLoss(&lost, {MetadataPart::Icc, LossReason::FormatLimit});
 
     jpeg_compress_struct info {};
     ErrorManager errors {};
@@ -193,7 +228,7 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
         jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(xmp.constData()), unsigned(xmp.size()));
     for (const QByteArray& marker : extendedXmp)
         jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(marker.constData()), unsigned(marker.size()));
-    if (!metadata.icc.isEmpty())
+    if (!metadata.icc.isEmpty() && iccFits)
         jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(metadata.icc.constData()), unsigned(metadata.icc.size()));
     for (qsizetype at = 0; at < metadata.comment.size(); at += kMaxMarkerData)
         jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(metadata.comment.constData() + at),
@@ -204,6 +239,10 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
+    if (losses) {
+        for (const MetadataLoss& loss : lost)
+            AddLoss(losses, loss);
+    }
     return true;
 }
 
@@ -226,41 +265,11 @@ bool StartDecoding(jpeg_decompress_struct& info, ErrorManager& errors, std::FILE
     return true;
 }
 
-bool ReadApp1Markers(jpeg_decompress_struct& info, ErrorManager& errors, std::FILE* file)
+// Starts with the bytes of `prefix`, terminating zero included.
+template <qsizetype N>
+bool HasPrefix(const QByteArray& data, const char (&prefix)[N])
 {
-    if (setjmp(errors.jump))
-        return false;
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
-    jpeg_read_header(&info, TRUE);
-    return true;
-}
-
-// The portions of the extended XMP packet with this GUID put together; empty unless they cover it all.
-QByteArray JoinExtendedXmp(jpeg_saved_marker_ptr marker, const QByteArray& guid)
-{
-    constexpr quint32 kMaxExtendedXmp = 64u << 20; // far beyond any real packet; a damaged length stops here
-    QByteArray extended;
-    quint32 covered = 0;
-    for (; marker; marker = marker->next) {
-        const auto* data = reinterpret_cast<const char*>(marker->data);
-        if (marker->data_length <= unsigned(kExtendedXmpLead)
-            || QByteArray::fromRawData(data, sizeof kExtendedXmpHeader) != QByteArray(kExtendedXmpHeader, sizeof kExtendedXmpHeader)
-            || QByteArray::fromRawData(data + sizeof kExtendedXmpHeader, 32) != guid)
-            continue;
-        const quint32 total = BigEndian32(marker->data + sizeof kExtendedXmpHeader + 32);
-        const quint32 offset = BigEndian32(marker->data + sizeof kExtendedXmpHeader + 36);
-        const quint32 length = marker->data_length - unsigned(kExtendedXmpLead);
-        if (total > kMaxExtendedXmp || (!extended.isEmpty() && quint32(extended.size()) != total) || offset > total
-            || length > total - offset)
-            return {};
-        if (extended.isEmpty())
-            extended = QByteArray(qsizetype(total), '\0');
-        std::memcpy(extended.data() + offset, marker->data + kExtendedXmpLead, length);
-        covered += length;
-    }
-    return covered == quint32(extended.size()) ? extended : QByteArray();
+    return data.size() >= N && std::memcmp(data.constData(), prefix, N) == 0;
 }
 
 bool DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors, uchar* first, qsizetype stride)
@@ -278,25 +287,123 @@ bool DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors, uchar* first
 
 } // namespace
 
-QByteArray ReadExtendedXmp(const QString& path, const QByteArray& guid)
+JpegMetadataMarkers ReadJpegMarkers(const QString& path)
 {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file)
-        return {};
-    jpeg_decompress_struct info {};
-    ErrorManager errors {};
-    info.err = UseErrorManager(errors);
-    QByteArray extended;
-    if (ReadApp1Markers(info, errors, file))
-        extended = JoinExtendedXmp(info.marker_list, guid);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
-    return extended;
+    JpegMetadataMarkers markers;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(2) != "\xff\xd8")
+        return markers;
+    qsizetype kept = 0;
+    // Every part gets the room left of one budget, so that many large markers cost a bounded read.
+    auto keep = [&](MetadataPart part, qsizetype length) {
+        if (kept + length <= kMaxMetadataBytes) {
+            kept += length;
+            return true;
+        }
+        if (std::find(markers.overLimit.begin(), markers.overLimit.end(), part) == markers.overLimit.end())
+            markers.overLimit.push_back(part);
+        return false;
+    };
+    for (;;) {
+        char byte = 0;
+        if (!file.getChar(&byte))
+            return markers;
+        if (uchar(byte) != 0xff)
+            continue; // not where a marker starts: damaged, look for the next one
+        do {
+            if (!file.getChar(&byte))
+                return markers;
+        } while (uchar(byte) == 0xff);
+        const uchar code = uchar(byte);
+        if (code == 0xda || code == 0xd9) // the pixels, or the end: the metadata comes before them
+            return markers;
+        if (code == 0x01 || (code >= 0xd0 && code <= 0xd8) || code == 0)
+            continue; // markers without a length
+        const QByteArray lengthBytes = file.read(2);
+        if (lengthBytes.size() != 2)
+            return markers;
+        const qsizetype length = (qsizetype(uchar(lengthBytes[0])) << 8 | uchar(lengthBytes[1])) - 2;
+        if (length < 0)
+            return markers;
+        const bool app1 = code == JPEG_APP0 + 1;
+        const bool app2 = code == JPEG_APP0 + 2;
+        if (!app1 && !app2 && code != JPEG_COM) {
+            if (!file.seek(file.pos() + length))
+                return markers;
+            continue;
+        }
+        const MetadataPart part = app2 ? MetadataPart::Icc : code == JPEG_COM ? MetadataPart::Comment : MetadataPart::Exif;
+        if (!keep(part, length)) {
+            file.seek(file.pos() + length);
+            continue;
+        }
+        const QByteArray data = file.read(length);
+        if (data.size() != length)
+            return markers;
+        if (code == JPEG_COM) {
+            markers.comment += data;
+        } else if (app2) {
+            if (HasPrefix(data, kIccHeader))
+                markers.icc.push_back(data.mid(sizeof kIccHeader));
+        } else if (HasPrefix(data, kExifHeader)) {
+            if (markers.exif.isEmpty())
+                markers.exif = data.mid(6);
+        } else if (HasPrefix(data, kXmpHeader)) {
+            if (markers.xmp.isEmpty())
+                markers.xmp = data.mid(sizeof kXmpHeader);
+        } else if (HasPrefix(data, kExtendedXmpHeader)) {
+            markers.extendedXmp.push_back(data.mid(sizeof kExtendedXmpHeader));
+        }
+    }
 }
 
-QImage DecodeJpeg(const QString& path, Status* status)
+QByteArray JoinExtendedXmp(const std::vector<QByteArray>& portions, const QByteArray& guid)
+{
+    constexpr qsizetype kGuidTotalOffset = 32 + 4 + 4;
+    QByteArray extended;
+    quint32 covered = 0;
+    for (const QByteArray& portion : portions) {
+        if (portion.size() <= kGuidTotalOffset || portion.left(32) != guid)
+            continue;
+        const auto* data = reinterpret_cast<const uchar*>(portion.constData());
+        const quint32 total = BigEndian32(data + 32);
+        const quint32 offset = BigEndian32(data + 36);
+        const quint32 length = quint32(portion.size() - kGuidTotalOffset);
+        if (total > quint32(kMaxMetadataBytes) || (!extended.isEmpty() && quint32(extended.size()) != total)
+            || offset > total || length > total - offset)
+            return {};
+        if (extended.isEmpty())
+            extended = QByteArray(qsizetype(total), '\0');
+        std::memcpy(extended.data() + offset, data + kGuidTotalOffset, length);
+        covered += length;
+    }
+    return covered == quint32(extended.size()) ? extended : QByteArray();
+}
+
+QByteArray JoinIccProfile(const std::vector<QByteArray>& chunks)
+{
+    // Each chunk: its number from 1, the count, then its portion. Any order; each number exactly once.
+    if (chunks.empty() || chunks.size() > size_t(kMaxIccMarkers))
+        return {};
+    std::vector<const QByteArray*> byNumber(chunks.size(), nullptr);
+    for (const QByteArray& chunk : chunks) {
+        if (chunk.size() < 2 || uchar(chunk[1]) != chunks.size())
+            return {};
+        const size_t number = uchar(chunk[0]);
+        if (number < 1 || number > chunks.size() || byNumber[number - 1])
+            return {};
+        byNumber[number - 1] = &chunk;
+    }
+    QByteArray profile;
+    for (const QByteArray* chunk : byNumber)
+        profile += chunk->mid(2);
+    return profile;
+}
+
+QImage DecodeJpeg(const QString& path, Status* status, double* damagedShare)
 {
     *status = Status::UnknownImageFormat;
+    *damagedShare = 0;
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
         return {};
@@ -315,6 +422,8 @@ QImage DecodeJpeg(const QString& path, Status* status)
                 *status = Status::Ok;
             else
                 image = QImage();
+            if (!image.isNull() && errors.firstDamagedRow)
+                *damagedShare = std::max(1.0 - double(*errors.firstDamagedRow) / image.height(), 1.0 / image.height());
             // The resolution as Qt's reader records it, which PNG's pHYs carries on.
             const double perMeter = info.density_unit == 1 ? 100.0 / 2.54 : info.density_unit == 2 ? 100.0 : 0.0;
             if (!image.isNull() && perMeter > 0) {

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include "framework/imageio/ImageMetadata.h"
+
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -11,7 +13,6 @@
 namespace voska {
 
 struct ImageCodecInfo;
-struct ImageMetadata;
 class FileWriter;
 
 enum class Status { Ok, InvalidParameter, OutOfMemory, FileNotFound, UnknownImageFormat, WriteFailed };
@@ -45,13 +46,20 @@ struct BitmapData {
     QImage converted; // holds the pixels of a read lock in a format other than the bitmap's own
 };
 
+// What opening a file could not bring in whole; nothing for a sound file.
+struct OpenReport {
+    MetadataLosses losses;
+    double damagedShare = 0; // of the rows, from the first damaged one on, which the decoder filled in
+};
+
 class Bitmap {
 public:
     explicit Bitmap(QImage image);
 
     // Decodes a file, upright as its orientation tag says, and reads its metadata into `metadata`; null with
-    // `status` set on failure.
-    static std::unique_ptr<Bitmap> FromFile(const QString& path, Status* status, ImageMetadata* metadata);
+    // `status` set on failure. Damaged pixels and metadata left out do not fail it: they go into `report`.
+    static std::unique_ptr<Bitmap> FromFile(const QString& path, Status* status, ImageMetadata* metadata,
+        OpenReport* report);
     // A bitmap of the size and format with every byte 0; null when it cannot be allocated.
     static std::unique_ptr<Bitmap> Create(int width, int height, QImage::Format format);
 
@@ -71,8 +79,13 @@ public:
 
     // Writes, under the pixel lock, the whole image and what the format can hold of `metadata` with the encoder; `quality` -1 passes no
     // parameter.
+    // What of `metadata` the format cannot hold is added to `losses`.
     Status Save(const QString& path, const ImageCodecInfo& encoder, int quality, const ImageMetadata& metadata,
-        FileWriter& writer);
+        FileWriter& writer, MetadataLosses* losses);
+
+    // The colours as a colour profile made them, in sRGB, and no profile any more: what is left when a picture
+    // keeps nothing but its pixels.
+    void ConvertToSrgb();
 
     // The last failing status, reset by reading it.
     Status GetLastStatus();

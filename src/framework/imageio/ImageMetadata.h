@@ -1,0 +1,94 @@
+// What a photo carries besides its pixels, read on open and written back on save where the format can hold it.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace voska {
+
+// A PNG's colour description chunks, in libpng's fixed point (value times 100000).
+struct PngColorimetry {
+    std::optional<std::int32_t> gamma;                     // gAMA
+    std::optional<std::array<std::int32_t, 8>> primaries; // cHRM: white x, y, red x, y, green x, y, blue x, y
+    std::optional<int> srgbIntent;                         // sRGB
+};
+
+struct ImageMetadata {
+    QByteArray exif; // a TIFF-structured EXIF block, without the "Exif\0\0" of JPEG's marker
+    QByteArray xmp;  // the XMP packet as it stood in the file
+    QByteArray icc;  // the ICC profile, its header checked
+    QByteArray comment;
+    std::vector<std::pair<QByteArray, QByteArray>> pngTexts; // a PNG's other text chunks: keyword, UTF-8 text
+    PngColorimetry colorimetry;
+    int orientation = 1; // the EXIF orientation the pixels were stored in
+
+    bool Empty() const { return exif.isEmpty() && xmp.isEmpty() && icc.isEmpty() && comment.isEmpty(); }
+};
+
+// A part of the metadata that could not be read, or not written into a format, and why. Each is reported to the
+// user; none stops the picture from opening or saving.
+enum class MetadataPart { Exif, Xmp, Icc, Comment, Text };
+enum class LossReason {
+    Damaged,         // unreadable, or not what it claims to be
+    OverReadLimit,   // beyond kMaxMetadataBytes
+    FormatLimit,     // larger than the format can hold
+    CannotSplit,     // malformed XMP too large for one JPEG marker
+};
+struct MetadataLoss {
+    MetadataPart part;
+    LossReason reason;
+    bool operator==(const MetadataLoss&) const = default;
+};
+using MetadataLosses = std::vector<MetadataLoss>;
+// Adds `loss` unless it is there already: one line for each part and reason.
+void AddLoss(MetadataLosses* losses, MetadataLoss loss);
+
+// Metadata a file may bring in, all parts together; beyond it a part is left out, so that a hostile file costs
+// bounded memory and time.
+constexpr qsizetype kMaxMetadataBytes = 64 << 20;
+
+// Whether `icc` is an ICC profile as far as its header tells: its size field, its signature, a known class.
+bool IsIccProfile(const QByteArray& icc);
+// The colour space signature of a profile's header ("RGB ", "GRAY", ...).
+QByteArray IccColourSpace(const QByteArray& icc);
+// The profile cut to the size its header gives, dropping padding after it; empty when it is not a profile.
+QByteArray CheckedIccProfile(const QByteArray& icc);
+
+// XMP as a JPEG holds it. One marker takes a packet of up to `limit` bytes; a larger one is split the standard
+// way: the main packet names the GUID of an extended one (xmpNote:HasExtendedXMP), which takes the largest
+// properties and is spread over markers of its own.
+struct JpegXmp {
+    QByteArray main;     // empty when the packet cannot be read
+    QByteArray extended; // empty when the packet fits as it is
+    QByteArray guid;     // 32 upper-case hexadecimal digits, the MD5 of `extended`
+};
+// Empty `main` when the packet cannot be parsed.
+JpegXmp SplitXmp(const QByteArray& packet, qsizetype limit);
+
+// Reads the metadata of an image file part by part: a part that cannot be read is left empty and added to `losses`.
+ImageMetadata ReadImageMetadata(const QString& path, MetadataLosses* losses);
+
+// A decoded EXIF block encoded again. For a JPEG it must fit one marker, and its largest tags give way when it does
+// not; other formats take it whole. The tags that locate a TIFF's own pixels are left out.
+enum class ExifRoom { JpegMarker, Unlimited };
+
+// The EXIF orientation (1 to 8) that `exif` gives; 1, as stored, when it gives none or one out of range.
+int OrientationOf(const QByteArray& exif);
+
+// The EXIF block for a picture now stored upright at `width` x `height`: orientation top-left, the pixel dimensions
+// updated, the embedded thumbnail (which shows the old pixels) dropped. Empty when `exif` is empty or unreadable.
+// One orientation entry only: a second one would turn the picture again in a reader that takes it.
+// When a JPEG marker's room makes tags give way, that is added to `losses` (which may be null).
+QByteArray UprightExif(const QByteArray& exif, int width, int height, ExifRoom room, MetadataLosses* losses);
+
+// `file` (a format Exiv2 writes, such as TIFF) with the metadata put in, the EXIF block made upright as above.
+// Empty when Exiv2 cannot write it.
+QByteArray WithMetadata(const QByteArray& file, const ImageMetadata& metadata, int width, int height);
+
+} // namespace voska

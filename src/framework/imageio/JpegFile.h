@@ -1,0 +1,43 @@
+// JPEG through libjpeg-turbo: decoding straight into the document's pixel format, encoding with metadata.
+#pragma once
+
+#include "framework/imageio/ImageMetadata.h"
+
+#include <QImage>
+
+#include <vector>
+
+class QIODevice;
+
+namespace voska {
+
+enum class Status;
+
+// Encodes with full-resolution chroma at `quality` 0..100, with whatever of `metadata` a JPEG can hold; what it
+// cannot hold is added to `losses`.
+bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device,
+    MetadataLosses* losses = nullptr);
+
+// Decodes a grey or colour JPEG as stored, not turned upright. Null with `status` UnknownImageFormat for a
+// file it leaves to Qt's reader (CMYK, unreadable headers), OutOfMemory when the picture is too large to decode.
+// A cut-off or damaged file decodes with the rows from the damage on filled in; `damagedShare` is their share of
+// all rows, 0 for a sound file.
+QImage DecodeJpeg(const QString& path, Status* status, double* damagedShare);
+
+// The metadata markers of a JPEG as they stand, read up to its pixels, with no more than kMaxMetadataBytes kept.
+struct JpegMetadataMarkers {
+    QByteArray exif;                     // the first EXIF block, without "Exif\0\0"
+    QByteArray xmp;                      // the first (main) XMP packet
+    std::vector<QByteArray> extendedXmp; // each: GUID, total length, offset, portion
+    std::vector<QByteArray> icc;         // each: number, count, portion
+    QByteArray comment;                  // every comment marker joined
+    std::vector<MetadataPart> overLimit; // parts left out for the bound
+};
+JpegMetadataMarkers ReadJpegMarkers(const QString& path);
+
+// The extended XMP packet with this GUID from its portions; empty unless they cover it all.
+QByteArray JoinExtendedXmp(const std::vector<QByteArray>& portions, const QByteArray& guid);
+// The profile from its chunks in any order; empty unless every number from 1 to the count is there once.
+QByteArray JoinIccProfile(const std::vector<QByteArray>& chunks);
+
+} // namespace voska

@@ -1,0 +1,31 @@
+// TIFF: Qt writes the pixels, Exiv2 then puts the metadata into its tags.
+#include "framework/imageio/TiffFile.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+namespace voska {
+
+bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device)
+{
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    if (quality >= 0)
+        writer.setQuality(quality);
+    // The pixels alone, without copying them: Qt's writer would otherwise add the texts and the colour space the
+    // picture was read with, which stripped metadata must not bring back.
+    QImage pixels(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    pixels.setColorTable(image.colorTable());
+    pixels.setDotsPerMeterX(image.dotsPerMeterX());
+    pixels.setDotsPerMeterY(image.dotsPerMeterY());
+    if (!writer.write(pixels))
+        return false;
+    // Tags Exiv2 cannot write are left out rather than the picture.
+    const QByteArray withMetadata = metadata.Empty() ? QByteArray() : WithMetadata(tiff, metadata, image.width(), image.height());
+    const QByteArray& file = withMetadata.isEmpty() ? tiff : withMetadata;
+    return device.write(file) == file.size();
+}
+
+} // namespace voska

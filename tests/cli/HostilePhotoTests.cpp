@@ -1,0 +1,507 @@
+// Hostile and unusual photos: nothing hangs, nothing private leaks, and what a photo carries is either kept or
+// reported, one line for each part left out. The test binary has a short time-out, so a hang fails it.
+#include "cli/RegionArguments.h"
+#include "cli/TerminalProgress.h"
+#include "document/VoskaDoc.h"
+#include "fill/FillRegion.h"
+#include "framework/StringTable.h"
+#include "framework/imageio/ImageMetadata.h"
+#include "RecordingUi.h"
+#include "TestImages.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
+
+using namespace voska;
+
+namespace {
+
+const QByteArray kXmp = "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                        "<dc:creator><rdf:Seq><rdf:li>Test Photographer</rdf:li></rdf:Seq></dc:creator>"
+                        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+
+QByteArray AdobeRgbProfile()
+{
+    return QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+}
+
+// The wide-gamut profile grown to `size` bytes, its header saying so, as profiles with large tables are.
+QByteArray ProfileOfSize(qsizetype size)
+{
+    QByteArray profile = AdobeRgbProfile();
+    profile += QByteArray(size - profile.size(), '\0');
+    qToBigEndian<quint32>(quint32(profile.size()), profile.data());
+    return profile;
+}
+
+QByteArray ExifBlock(const Exiv2::ExifData& exif)
+{
+    Exiv2::Blob block;
+    Exiv2::ExifParser::encode(block, nullptr, 0, Exiv2::littleEndian, exif);
+    return QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size()));
+}
+
+Exiv2::ExifData CameraExif()
+{
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Voska Test Camera";
+    exif["Exif.Photo.DateTimeOriginal"] = "2024:05:17 10:11:12";
+    exif["Exif.GPSInfo.GPSLatitude"] = "48/1 8/1 30/1";
+    return exif;
+}
+
+QByteArray Marker(int code, const QByteArray& payload)
+{
+    QByteArray marker("\xff");
+    marker += char(code);
+    marker += char((payload.size() + 2) >> 8);
+    marker += char(payload.size() + 2);
+    return marker + payload;
+}
+
+QByteArray ExifMarker(const QByteArray& block)
+{
+    return Marker(0xe1, QByteArray("Exif\0\0", 6) + block);
+}
+
+QByteArray XmpMarker(const QByteArray& packet)
+{
+    return Marker(0xe1, QByteArray("http://ns.adobe.com/xap/1.0/", 29) + packet);
+}
+
+QByteArray IccMarker(int number, int count, const QByteArray& portion)
+{
+    return Marker(0xe2, QByteArray("ICC_PROFILE", 12) + char(number) + char(count) + portion);
+}
+
+// A JPEG of `image` with `markers` right after its start.
+QByteArray JpegWithMarkers(const QImage& image, const QByteArray& markers)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpeg", 90);
+    return jpeg.left(2) + markers + jpeg.mid(2);
+}
+
+quint32 Crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+QByteArray PngChunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    chunk += type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(Crc32(type + data), crc.data());
+    return chunk + crc;
+}
+
+QByteArray Zlib(const QByteArray& data)
+{
+    return qCompress(data).mid(4); // qCompress puts the length first
+}
+
+// A PNG of `image` with `chunks` right after its header chunk, written by hand so that libpng's checks on writing
+// do not keep the hostile ones out.
+QByteArray PngWithChunks(const QImage& image, const QByteArray& chunks)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    constexpr qsizetype kAfterHeader = 8 + 25;
+    return png.left(kAfterHeader) + chunks + png.mid(kAfterHeader);
+}
+
+QByteArray TextChunk(const QByteArray& keyword, const QByteArray& text)
+{
+    return PngChunk("tEXt", keyword + '\0' + text);
+}
+
+// ImageMagick's way of putting EXIF into a PNG text.
+QByteArray RawExifProfile(const QByteArray& block)
+{
+    const QByteArray bytes = QByteArray("Exif\0\0", 6) + block;
+    return "\nexif\n" + QByteArray::number(bytes.size()) + "\n" + bytes.toHex() + "\n";
+}
+
+struct Saved {
+    Exiv2::ExifData exif;
+    QByteArray xmp;
+    QByteArray icc;
+    QByteArray comment;
+};
+
+Saved ReadBack(const QString& path)
+{
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    Saved saved {image->exifData(), QByteArray::fromStdString(image->xmpPacket()), {},
+        QByteArray::fromStdString(image->comment())};
+    if (image->iccProfileDefined())
+        saved.icc = QByteArray(reinterpret_cast<const char*>(image->iccProfile()->pData_), int(image->iccProfile()->size_));
+    return saved;
+}
+
+int CountOf(const Exiv2::ExifData& exif, const char* key)
+{
+    int count = 0;
+    for (const Exiv2::Exifdatum& datum : exif)
+        count += datum.key() == key;
+    return count;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QString errors;
+};
+
+class HostilePhotos : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    test::RecordingUi ui;
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    void Write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    // Opens, fills a small rectangle and saves, as voska-fill does.
+    void Retouch(const QString& input, const QString& output)
+    {
+        CVoskaDoc doc(ui);
+        ASSERT_TRUE(doc.OpenDocumentFile(Path(input)));
+        RegionRequest region;
+        region.rectangle = {20, 20, 8, 8};
+        QString error;
+        ASSERT_TRUE(ApplyRegion(doc, region, &error)) << qPrintable(error);
+        TerminalProgress progress(true);
+        FillJobOptions options;
+        options.seed = 1;
+        ASSERT_EQ(FillRegion(doc, progress, options).outcome, FillJobOutcome::Filled);
+        ASSERT_TRUE(doc.OnSaveDocument(Path(output)));
+    }
+
+    Outcome Fill(const QString& input, const QString& output, const QStringList& more = {})
+    {
+        QProcess process;
+        process.start(VOSKA_FILL_PATH,
+            QStringList {Path(input), Path(output), "--rect", "20,20,8,8", "--quiet", "--lang", "en"} + more);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    MetadataLosses Losses(const QString& name) const
+    {
+        MetadataLosses losses;
+        ReadImageMetadata(Path(name), &losses);
+        return losses;
+    }
+};
+
+QString Line(unsigned lineId, unsigned part, unsigned reason, Language language = Language::Chinese)
+{
+    return LoadString(lineId, language).arg(LoadString(part, language), LoadString(reason, language));
+}
+
+} // namespace
+
+TEST_F(HostilePhotos, XmpOfThousandsOfPropertiesSplitsForJpegWithEveryPropertyKept)
+{
+    Exiv2::XmpProperties::registerNs("http://ns.dovlek.org/test/", "vt");
+    Exiv2::XmpData xmp;
+    for (int i = 0; i < 4000; ++i)
+        xmp["Xmp.vt.p" + std::to_string(i)] = "value of property " + std::to_string(i);
+    std::string packet;
+    Exiv2::XmpParser::encode(packet, xmp);
+    ASSERT_GT(packet.size(), 65504u);
+
+    const JpegXmp split = SplitXmp(QByteArray::fromStdString(packet), 65504);
+    ASSERT_FALSE(split.main.isEmpty());
+    EXPECT_LE(split.main.size(), 65504);
+    Exiv2::XmpData main;
+    Exiv2::XmpData extended;
+    Exiv2::XmpParser::decode(main, split.main.toStdString());
+    Exiv2::XmpParser::decode(extended, split.extended.toStdString());
+    EXPECT_EQ(main.count() - 1 + extended.count(), 4000); // the main packet also names the extended one
+}
+
+TEST_F(HostilePhotos, OneBrokenPartCostsOnlyItselfAndSaysSo)
+{
+    const QImage photo = test::CoordinateImage(64, 48);
+    const QByteArray profile = AdobeRgbProfile();
+    const QByteArray sound = ExifMarker(ExifBlock(CameraExif())) + XmpMarker(kXmp) + Marker(0xfe, "holiday");
+    const qsizetype half = profile.size() / 2;
+    struct Case {
+        const char* name;
+        QByteArray icc;
+        QByteArray expectedIcc; // empty: left out, and reported
+    };
+    const Case cases[] = {
+        {"chunks in reverse order", IccMarker(2, 2, profile.mid(half)) + IccMarker(1, 2, profile.left(half)), profile},
+        {"padded last chunk", IccMarker(1, 2, profile.left(half)) + IccMarker(2, 2, profile.mid(half) + QByteArray(300, '\0')),
+            profile},
+        {"a chunk missing", IccMarker(1, 2, profile.left(half)), {}},
+        {"not a profile", IccMarker(1, 1, QByteArray(500, 'j')), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("in.jpg", JpegWithMarkers(photo, sound + c.icc));
+        MetadataLosses losses;
+        const ImageMetadata metadata = ReadImageMetadata(Path("in.jpg"), &losses);
+        EXPECT_FALSE(metadata.exif.isEmpty());
+        EXPECT_EQ(metadata.xmp, kXmp);
+        EXPECT_EQ(metadata.comment, QByteArray("holiday"));
+        EXPECT_EQ(metadata.icc, c.expectedIcc);
+        const MetadataLosses expected = c.expectedIcc.isEmpty() ? MetadataLosses {{MetadataPart::Icc, LossReason::Damaged}}
+                                                                : MetadataLosses {};
+        EXPECT_EQ(losses, expected);
+    }
+
+    // voska-fill says it in one line on standard error and carries on with the rest.
+    const Outcome outcome = Fill("in.jpg", "out.jpg");
+    EXPECT_EQ(outcome.exitCode, 0) << qPrintable(outcome.errors);
+    EXPECT_EQ(outcome.errors.trimmed(), "voska-fill: " + Line(IDS_METADATA_NOT_READ, IDS_PART_ICC, IDS_LOSS_DAMAGED, Language::English));
+    Saved saved = ReadBack(Path("out.jpg"));
+    EXPECT_EQ(saved.exif["Exif.Image.Make"].toString(), "Voska Test Camera");
+    EXPECT_EQ(saved.comment, QByteArray("holiday"));
+}
+
+TEST_F(HostilePhotos, LargeCompressedXmpInPngComesThroughWithTheRest)
+{
+    const QByteArray largeXmp = kXmp.left(kXmp.indexOf("</rdf:RDF>")) + "<!--" + QByteArray(30 << 20, 'x') + "-->"
+        + kXmp.mid(kXmp.indexOf("</rdf:RDF>"));
+    const QByteArray chunks = PngChunk("eXIf", ExifBlock(CameraExif()))
+        + PngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0\1\0\0\0", 22) + Zlib(largeXmp))
+        + PngChunk("iCCP", QByteArray("icc\0\0", 5) + Zlib(AdobeRgbProfile()));
+    Write("in.png", PngWithChunks(test::CoordinateImage(64, 48), chunks));
+    MetadataLosses losses;
+    const ImageMetadata metadata = ReadImageMetadata(Path("in.png"), &losses);
+    EXPECT_TRUE(losses.empty());
+    EXPECT_EQ(metadata.xmp, largeXmp);
+    EXPECT_EQ(metadata.icc, AdobeRgbProfile());
+    EXPECT_FALSE(metadata.exif.isEmpty());
+}
+
+TEST_F(HostilePhotos, ManyLargeProfileChunksAreReadInOnePassUpToTheBound)
+{
+    // 1100 full markers: 72 MB of profile, past the bound for all metadata.
+    const QByteArray portion(65519, 'p');
+    QByteArray markers = ExifMarker(ExifBlock(CameraExif()));
+    for (int i = 0; i < 1100; ++i)
+        markers += IccMarker(i % 255 + 1, 255, portion);
+    Write("in.jpg", JpegWithMarkers(test::CoordinateImage(64, 48), markers));
+    MetadataLosses losses;
+    const ImageMetadata metadata = ReadImageMetadata(Path("in.jpg"), &losses);
+    EXPECT_FALSE(metadata.exif.isEmpty());
+    EXPECT_TRUE(metadata.icc.isEmpty());
+    EXPECT_EQ(losses, (MetadataLosses {{MetadataPart::Icc, LossReason::OverReadLimit}}));
+}
+
+TEST_F(HostilePhotos, StrippedMetadataLeavesNothingPrivateInAnyFormat)
+{
+    // A PNG with GPS in ImageMagick's raw-profile text, an author and a comment; a JPEG with a wide-gamut profile.
+    const QByteArray texts = TextChunk("Raw profile type exif", RawExifProfile(ExifBlock(CameraExif())))
+        + TextChunk("Author", "Jane Photographer") + TextChunk("Comment", "at home, 48 8 30 N");
+    Write("private.png", PngWithChunks(test::CoordinateImage(64, 48), texts));
+    Write("profiled.jpg", JpegWithMarkers(test::CoordinateImage(64, 48), IccMarker(1, 1, AdobeRgbProfile())));
+
+    for (const char* output : {"bare.png", "bare.tif", "bare.jpg"}) {
+        for (const char* input : {"private.png", "profiled.jpg"}) {
+            SCOPED_TRACE(std::string(input) + " -> " + output);
+            const Outcome outcome = Fill(input, output, {"--strip-metadata"});
+            ASSERT_EQ(outcome.exitCode, 0) << qPrintable(outcome.errors);
+            QImageReader reader(Path(output));
+            EXPECT_EQ(reader.textKeys(), QStringList {});
+            const QImage image = reader.read();
+            EXPECT_FALSE(image.colorSpace().isValid());
+            Saved saved = ReadBack(Path(output));
+            // A TIFF's own tags describe its pixels; nothing of the camera's may be among them.
+            EXPECT_EQ(saved.exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude")), saved.exif.end());
+            EXPECT_EQ(saved.exif.findKey(Exiv2::ExifKey("Exif.Image.Make")), saved.exif.end());
+            EXPECT_TRUE(saved.icc.isEmpty());
+            EXPECT_TRUE(saved.comment.isEmpty());
+        }
+    }
+    // The profile's effect stays: the colours are converted, not reinterpreted.
+    const QImage original = QImage(Path("profiled.jpg")).convertedToColorSpace(QColorSpace::SRgb);
+    const QImage bare = QImage(Path("bare.png"));
+    const QRgb a = original.pixel(60, 40);
+    const QRgb b = bare.pixel(60, 40);
+    EXPECT_NEAR(qRed(a), qRed(b), 3);
+    EXPECT_NEAR(qGreen(a), qGreen(b), 3);
+}
+
+TEST_F(HostilePhotos, OneOrientationAndNoStaleCopyAfterTurningUpright)
+{
+    Exiv2::ExifData twice = CameraExif();
+    Exiv2::UShortValue six;
+    six.read("6");
+    Exiv2::UShortValue three;
+    three.read("3");
+    twice.add(Exiv2::ExifKey("Exif.Image.Orientation"), &six);
+    twice.add(Exiv2::ExifKey("Exif.Image.Orientation"), &three);
+    Write("twice.jpg", JpegWithMarkers(test::CoordinateImage(64, 48), ExifMarker(ExifBlock(twice))));
+
+    Exiv2::ExifData turned = CameraExif();
+    turned["Exif.Image.Orientation"] = uint16_t(6);
+    Write("raw.png", PngWithChunks(test::CoordinateImage(64, 48),
+                         TextChunk("Raw profile type exif", RawExifProfile(ExifBlock(turned)))));
+
+    for (const char* input : {"twice.jpg", "raw.png"}) {
+        for (const char* output : {"out.jpg", "out.png", "out.tif"}) {
+            SCOPED_TRACE(std::string(input) + " -> " + output);
+            Retouch(input, output);
+            EXPECT_EQ(QImageReader(Path(output)).size(), QSize(48, 64)) << "turned by the first orientation";
+            Saved saved = ReadBack(Path(output));
+            EXPECT_EQ(CountOf(saved.exif, "Exif.Image.Orientation"), 1);
+            EXPECT_EQ(saved.exif["Exif.Image.Orientation"].toLong(), 1);
+            EXPECT_EQ(saved.exif["Exif.Image.Make"].toString(), "Voska Test Camera");
+            EXPECT_FALSE(QImageReader(Path(output)).textKeys().contains("Raw profile type exif"));
+        }
+    }
+}
+
+TEST_F(HostilePhotos, ProfileTooLargeForJpegMarkersIsLeftOutWithAWarning)
+{
+    const QByteArray profile = ProfileOfSize(255 * 65519 + 1000);
+    Write("in.png", PngWithChunks(test::CoordinateImage(64, 48), PngChunk("iCCP", QByteArray("icc\0\0", 5) + Zlib(profile))));
+    Retouch("in.png", "out.jpg");
+    EXPECT_EQ(ui.warnings, QStringList {Line(IDS_METADATA_NOT_WRITTEN, IDS_PART_ICC, IDS_LOSS_FORMAT_LIMIT)});
+    EXPECT_TRUE(Losses("out.jpg").empty()) << "the saved file reads back whole";
+    EXPECT_TRUE(ReadBack(Path("out.jpg")).icc.isEmpty());
+
+    // A PNG holds it.
+    ui.warnings.clear();
+    Retouch("in.png", "out.png");
+    EXPECT_TRUE(ui.warnings.isEmpty());
+    EXPECT_EQ(ReadBack(Path("out.png")).icc, profile);
+}
+
+TEST_F(HostilePhotos, CutOffJpegOpensWithAWarningAndTheToolRefusesItUnlessAllowed)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    test::CoordinateImage(64, 48).save(&buffer, "jpeg", 90);
+    const qsizetype scan = jpeg.indexOf("\xff\xda");
+    Write("cut.jpg", jpeg.left(scan + (jpeg.size() - scan) / 2));
+
+    CVoskaDoc doc(ui);
+    ASSERT_TRUE(doc.OpenDocumentFile(Path("cut.jpg")));
+    ASSERT_EQ(ui.warnings.size(), 1);
+    EXPECT_TRUE(ui.warnings[0].startsWith("图像文件不完整：")) << qPrintable(ui.warnings[0]);
+    const QString incomplete = LoadString(IDS_IMAGE_INCOMPLETE);
+    const QString share = ui.warnings[0].mid(incomplete.indexOf("%1")).section('%', 0, 0);
+    EXPECT_GT(share.toInt(), 10);
+    EXPECT_LT(share.toInt(), 90);
+    EXPECT_TRUE(ui.errors.isEmpty());
+
+    const Outcome refused = Fill("cut.jpg", "out.png");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.errors.contains(LoadString(IDS_CLI_DAMAGED_REFUSED, Language::English)))
+        << qPrintable(refused.errors);
+    EXPECT_FALSE(QFile::exists(Path("out.png")));
+    const Outcome allowed = Fill("cut.jpg", "out.png", {"--allow-damaged"});
+    EXPECT_EQ(allowed.exitCode, 0) << qPrintable(allowed.errors);
+    EXPECT_TRUE(allowed.errors.contains("incomplete")) << qPrintable(allowed.errors);
+
+    // A sound file says nothing.
+    ui.warnings.clear();
+    Write("sound.jpg", jpeg);
+    ASSERT_TRUE(doc.OpenDocumentFile(Path("sound.jpg")));
+    EXPECT_TRUE(ui.warnings.isEmpty());
+}
+
+TEST_F(HostilePhotos, LargeExifKeepsEveryTagWhereTheFormatHasRoom)
+{
+    Exiv2::ExifData exif = CameraExif();
+    exif["Exif.Image.ImageDescription"] = std::string(70000, 'd');
+    exif["Exif.Photo.UserComment"] = std::string(30000, 'u');
+    Write("in.png", PngWithChunks(test::CoordinateImage(64, 48), PngChunk("eXIf", [&] {
+        Exiv2::MemIo io;
+        Exiv2::TiffParser::encode(io, nullptr, 0, Exiv2::littleEndian, exif, Exiv2::IptcData(), Exiv2::XmpData());
+        return QByteArray(reinterpret_cast<const char*>(io.mmap()), qsizetype(io.size()));
+    }())));
+    for (const char* output : {"out.png", "out.tif"}) {
+        SCOPED_TRACE(output);
+        Retouch("in.png", output);
+        Saved saved = ReadBack(Path(output));
+        EXPECT_EQ(saved.exif["Exif.Image.ImageDescription"].toString().size(), 70000u);
+        EXPECT_EQ(saved.exif["Exif.GPSInfo.GPSLatitude"].toString(), "48/1 8/1 30/1");
+    }
+    EXPECT_TRUE(ui.warnings.isEmpty());
+    // A JPEG marker does not have the room: the large tags give way, and that is said.
+    Retouch("in.png", "out.jpg");
+    EXPECT_EQ(ui.warnings, QStringList {Line(IDS_METADATA_NOT_WRITTEN, IDS_PART_EXIF, IDS_LOSS_FORMAT_LIMIT)});
+    Saved saved = ReadBack(Path("out.jpg"));
+    EXPECT_EQ(saved.exif["Exif.GPSInfo.GPSLatitude"].toString(), "48/1 8/1 30/1");
+}
+
+TEST_F(HostilePhotos, ProfilesAreCheckedAndKeptWithTheChunksBesideThem)
+{
+    // A PNG whose iCCP is no profile, beside gAMA and cHRM.
+    QByteArray chrm(32, '\0');
+    const quint32 primaries[8] = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+    for (int i = 0; i < 8; ++i)
+        qToBigEndian<quint32>(primaries[i], chrm.data() + 4 * i);
+    QByteArray gama(4, '\0');
+    qToBigEndian<quint32>(45455, gama.data());
+    Write("junk.png", PngWithChunks(test::CoordinateImage(64, 48),
+                          PngChunk("gAMA", gama) + PngChunk("cHRM", chrm)
+                              + PngChunk("iCCP", QByteArray("icc\0\0", 5) + Zlib(QByteArray(400, '\0')))));
+    Retouch("junk.png", "out.jpg");
+    EXPECT_EQ(ui.warnings, QStringList {Line(IDS_METADATA_NOT_READ, IDS_PART_ICC, IDS_LOSS_DAMAGED)});
+    EXPECT_TRUE(ReadBack(Path("out.jpg")).icc.isEmpty());
+    MetadataLosses losses;
+    const ImageMetadata metadata = ReadImageMetadata(Path("junk.png"), &losses);
+    EXPECT_EQ(metadata.colorimetry.gamma, 45455);
+    ASSERT_TRUE(metadata.colorimetry.primaries.has_value());
+    EXPECT_EQ((*metadata.colorimetry.primaries)[2], 64000);
+
+    // A grey JPEG with a colour profile becomes a colour PNG with that profile.
+    Write("grey.jpg", JpegWithMarkers(test::CoordinateImage(64, 48).convertToFormat(QImage::Format_Grayscale8),
+                          IccMarker(1, 1, AdobeRgbProfile())));
+    ui.warnings.clear();
+    Retouch("grey.jpg", "grey.png");
+    EXPECT_TRUE(ui.warnings.isEmpty());
+    EXPECT_EQ(ReadBack(Path("grey.png")).icc, AdobeRgbProfile());
+}
+
+TEST_F(HostilePhotos, CommentsAndMalformedXmpAreNotCutOrDroppedSilently)
+{
+    Write("comment.jpg", JpegWithMarkers(test::CoordinateImage(64, 48), Marker(0xfe, QByteArray("caf\xe9\0au lait\0", 14))));
+    Retouch("comment.jpg", "comment.png");
+    EXPECT_EQ(QImageReader(Path("comment.png")).text("Comment"), QString::fromUtf8("café au lait"));
+
+    // Too large for one marker and not well-formed, so it cannot be split: left out of a JPEG, with a warning.
+    const QByteArray malformed = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF>" + QByteArray(70000, 'm');
+    Write("xmp.png", PngWithChunks(test::CoordinateImage(64, 48),
+                         PngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + malformed)));
+    ui.warnings.clear();
+    Retouch("xmp.png", "xmp.jpg");
+    EXPECT_EQ(ui.warnings, QStringList {Line(IDS_METADATA_NOT_WRITTEN, IDS_PART_XMP, IDS_LOSS_CANNOT_SPLIT)});
+}
