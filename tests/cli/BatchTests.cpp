@@ -1,12 +1,12 @@
 // The command-line fill over many files (--out-dir): the bytes of one-file runs, failures that stop nothing else,
 // outputs never replaced unasked, and clear argument errors.
+#include "FillProcess.h"
 #include "TestImages.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,11 +15,8 @@ using namespace voska;
 
 namespace {
 
-struct Outcome {
-    int exitCode;
-    QString errors;
-    QString output;
-};
+using test::Outcome;
+using test::RunVoskaFill;
 
 class Batch : public testing::Test {
 protected:
@@ -41,14 +38,6 @@ protected:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    static Outcome Run(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(VOSKA_FILL_PATH, arguments);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError()),
-                QString::fromUtf8(process.readAllStandardOutput())};
     }
     void WriteMask(int width, int height) const
     {
@@ -73,14 +62,14 @@ TEST_F(Batch, EveryOutputHasTheBytesOfAOneFileRun)
     for (const QStringList& fill : fills) {
         for (const QString& name : QDir(Path("out")).entryList(QDir::Files))
             QFile::remove(Out(name));
-        const Outcome batch = Run(
+        const Outcome batch = RunVoskaFill(
             QStringList {"--out-dir", Path("out"), "--jobs", "2", Path("a.png"), Path("b.jpg"), Path("c.bmp")} + fill);
         ASSERT_EQ(batch.exitCode, 0) << batch.errors.toStdString();
         // One progress line for the batch, none per file, and a closing count.
         EXPECT_EQ(batch.errors.count("修复中 100%"), 1) << batch.errors.toStdString();
         EXPECT_TRUE(batch.output.startsWith("已写入 3 个文件（共 3 个）")) << batch.output.toStdString();
         for (const QString name : {"a.png", "b.jpg", "c.bmp"}) {
-            const Outcome single = Run(QStringList {Path(name), Path("single-" + name), "--quiet"} + fill);
+            const Outcome single = RunVoskaFill(QStringList {Path(name), Path("single-" + name), "--quiet"} + fill);
             ASSERT_EQ(single.exitCode, 0) << single.errors.toStdString();
             const QByteArray written = Bytes(Out(name));
             EXPECT_FALSE(written.isEmpty()) << name.toStdString();
@@ -100,8 +89,9 @@ TEST_F(Batch, AFileThatFailsIsNamedAndStopsNothingElse)
     broken.close();
     test::WriteImage(test::CoordinateImage(120, 90), Path("d.ppm"), "ppm"); // read, but no format writes it
 
-    const Outcome outcome = Run({"--out-dir", Path("out"), "--rect", "40,30,30,20", "--jobs", "2", Path("a.png"),
-                                 Path("broken.jpg"), Path("missing.png"), Path("b.jpg"), Path("d.ppm"), Path("c.bmp")});
+    const Outcome outcome =
+        RunVoskaFill({"--out-dir", Path("out"), "--rect", "40,30,30,20", "--jobs", "2", Path("a.png"),
+                      Path("broken.jpg"), Path("missing.png"), Path("b.jpg"), Path("d.ppm"), Path("c.bmp")});
     EXPECT_EQ(outcome.exitCode, 1);
     for (const char* failed : {"broken.jpg: 不能打开图像", "missing.png: 无法打开文件", "d.ppm: 未知的图像格式"})
         EXPECT_TRUE(outcome.errors.contains(failed)) << failed << "\n" << outcome.errors.toStdString();
@@ -114,8 +104,8 @@ TEST_F(Batch, AMaskOfAnotherSizeSkipsThatPhoto)
 {
     WriteMask(120, 90);
     test::WriteImage(test::CoordinateImage(60, 40), Path("small.png"), "png");
-    const Outcome outcome =
-        Run({"--out-dir", Path("out"), "--mask", Path("mask.png"), "--quiet", Path("small.png"), Path("a.png")});
+    const Outcome outcome = RunVoskaFill(
+        {"--out-dir", Path("out"), "--mask", Path("mask.png"), "--quiet", Path("small.png"), Path("a.png")});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_TRUE(outcome.errors.contains("small.png: 遮罩大小 120 × 90 与图像大小 60 × 40 不同"))
         << outcome.errors.toStdString();
@@ -131,13 +121,13 @@ TEST_F(Batch, AnExistingOutputIsReplacedOnlyWithOverwrite)
     old.close();
 
     const QStringList batch {"--out-dir", Path("out"), "--rect", "40,30,30,20", Path("a.png"), Path("b.jpg")};
-    const Outcome refused = Run(batch);
+    const Outcome refused = RunVoskaFill(batch);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.errors.contains("a.png 已存在，未覆盖")) << refused.errors.toStdString();
     EXPECT_EQ(Bytes(Out("a.png")), "the user's own file");
     EXPECT_FALSE(QImage(Out("b.jpg")).isNull());
 
-    const Outcome replaced = Run(batch + QStringList {"--overwrite"});
+    const Outcome replaced = RunVoskaFill(batch + QStringList {"--overwrite"});
     EXPECT_EQ(replaced.exitCode, 0) << replaced.errors.toStdString();
     EXPECT_EQ(QImage(Out("a.png")).size(), QSize(120, 90));
 }
@@ -165,7 +155,7 @@ TEST_F(Batch, WrongArgumentsAreClearAndWriteNothing)
         {{"--out-dir", Path("out"), "--rect", "1,2,3", Path("a.png")}, "矩形应写作"},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = Run(QStringList {"--rect", "40,30,30,20"} + c.arguments);
+        const Outcome outcome = RunVoskaFill(QStringList {"--rect", "40,30,30,20"} + c.arguments);
         EXPECT_EQ(outcome.exitCode, 2) << c.arguments.join(' ').toStdString();
         EXPECT_TRUE(outcome.errors.contains(c.message)) << c.message << "\n" << outcome.errors.toStdString();
         EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files), QStringList({"in-place.png"}));
