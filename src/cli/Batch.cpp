@@ -138,15 +138,7 @@ private:
         process->setStandardOutputFile(QProcess::nullDevice());
         QObject::connect(process, &QProcess::finished, [this, process, input](int code, QProcess::ExitStatus status) {
             const bool written = status == QProcess::NormalExit && code == 0;
-            const QStringList lines = QString::fromLocal8Bit(process->readAllStandardError()).split(QLatin1Char('\n'));
-            const QString ownPrefix = QCoreApplication::applicationName() + QStringLiteral(": ");
-            bool reported = false;
-            for (const QString& line : lines) {
-                if (line.trimmed().isEmpty())
-                    continue;
-                Report(input, line.startsWith(ownPrefix) ? line.mid(ownPrefix.size()) : line);
-                reported = true;
-            }
+            const bool reported = ReportMessages(input, process->readAllStandardError());
             if (status == QProcess::CrashExit)
                 Report(input, LoadString(IDS_BATCH_CRASHED));
             else if (!written && !reported)
@@ -177,6 +169,20 @@ private:
         ++m_done;
         m_written += written ? 1 : 0;
         m_progress.Show(int(m_done * 100 / m_request.inputs.size()));
+    }
+
+    // Each line the run printed, with its input named after the program's name; whether there was any.
+    bool ReportMessages(const QString& input, const QByteArray& messages)
+    {
+        const QString ownPrefix = QCoreApplication::applicationName() + QStringLiteral(": ");
+        bool any = false;
+        for (const QString& line : QString::fromLocal8Bit(messages).split(QLatin1Char('\n'))) {
+            if (line.trimmed().isEmpty())
+                continue;
+            Report(input, line.startsWith(ownPrefix) ? line.mid(ownPrefix.size()) : line);
+            any = true;
+        }
+        return any;
     }
 
     void Report(const QString& input, const QString& message)
