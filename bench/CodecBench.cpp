@@ -4,6 +4,7 @@
 #include "cli/TerminalProgress.h"
 #include "document/VoskaDoc.h"
 #include "fill/FillRegion.h"
+#include "Programs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace voska;
@@ -34,29 +34,12 @@ struct Run {
     long peakKb = 0;
 };
 
-double CpuSeconds(const rusage& usage)
-{
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // Runs a program to its end.
 Run RunProgram(const std::vector<std::string>& command)
 {
-    std::fflush(stdout); // or the child would print what is still buffered again
     QElapsedTimer timer;
     timer.start();
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<char*> argv;
-        for (const std::string& part : command)
-            argv.push_back(const_cast<char*>(part.c_str()));
-        argv.push_back(nullptr);
-        if (!freopen("/dev/null", "w", stdout))
-            _exit(127);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t child = StartProgram(command);
     int status = 0;
     rusage usage {};
     wait4(child, &status, 0, &usage);

@@ -29,4 +29,4 @@ cmake --build "$root/build/portable" --target fill_core_tests -j"$jobs"
 
 # The benchmarks are built, not run, so that they keep compiling.
 cmake -S "$root" -B "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DVOSKA_BENCHMARKS=ON -DVOSKA_WERROR=ON >/dev/null
-cmake --build "$root/build/bench" --target voska_bench voska_paint_bench voska_codec_bench -j"$jobs"
+cmake --build "$root/build/bench" --target voska_bench voska_paint_bench voska_codec_bench voska_batch_bench -j"$jobs"

@@ -27,8 +27,15 @@ void TerminalProgress::PostDone(const FillJobResult& result)
 {
     if (result.outcome == FillJobOutcome::Filled)
         Show(100);
-    if (!m_quiet && m_terminal && m_shown >= 0)
-        std::fputc('\n', stderr);
+    EndLine();
+}
+
+void TerminalProgress::EndLine()
+{
+    if (m_quiet || !m_terminal || m_shown < 0)
+        return;
+    std::fputc('\n', stderr);
+    m_shown = -1;
 }
 
 void TerminalProgress::Show(int percent)

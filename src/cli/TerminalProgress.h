@@ -14,9 +14,12 @@ public:
     void PostProgress() override;
     void PostDone(const FillJobResult& result) override;
 
-private:
+    // Shows `percent` directly, for progress that is not counted in fill notifications.
     void Show(int percent);
+    // Ends the bar's line, so that other text can follow; the next Show draws the bar again.
+    void EndLine();
 
+private:
     bool m_quiet;
     bool m_terminal;
     QByteArray m_label;

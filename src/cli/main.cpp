@@ -1,4 +1,5 @@
 // voska-fill: removes a region from a photo without a window, with the same document, selection and fill code.
+#include "cli/Batch.h"
 #include "cli/ConsoleUi.h"
 #include "cli/RegionArguments.h"
 #include "cli/TerminalProgress.h"
@@ -31,6 +32,7 @@ struct Arguments {
     bool quiet = false;
     bool stripMetadata = false;
     bool allowDamaged = false;
+    std::optional<BatchRequest> batch;
 };
 
 int Usage(const QString& problem)
@@ -77,6 +79,8 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
     const QCommandLineOption allowDamaged(QStringLiteral("allow-damaged"), LoadString(IDS_CLI_ALLOW_DAMAGED));
     const QCommandLineOption language(QStringLiteral("lang"), LoadString(IDS_CLI_LANG), QStringLiteral("zh|en"));
     parser.addOptions({rect, polygon, mask, source, grow, seed, method, quiet, strip, allowDamaged, language});
+    const BatchOptions batch;
+    parser.addOptions({batch.outDir, batch.jobs, batch.overwrite});
 
     if (!parser.parse(app.arguments()))
         return Usage(parser.errorText());
@@ -90,11 +94,15 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
         std::printf("voska-fill %s\n", qPrintable(app.applicationVersion()));
         return Success;
     }
+    QString error;
+    arguments->batch = ReadBatchRequest(parser, batch, &error);
+    if (!error.isEmpty())
+        return Usage(error);
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 2)
+    if (!arguments->batch && positional.size() != 2)
         return Usage(LoadString(IDS_CLI_NEED_FILES));
-    arguments->input = positional[0];
-    arguments->output = positional[1];
+    arguments->input = positional.value(0);
+    arguments->output = positional.value(1);
     arguments->quiet = parser.isSet(quiet);
     arguments->stripMetadata = parser.isSet(strip);
     arguments->allowDamaged = parser.isSet(allowDamaged);
@@ -102,7 +110,6 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
     const int regions = int(parser.isSet(rect)) + int(parser.isSet(polygon)) + int(parser.isSet(mask));
     if (regions != 1)
         return Usage(LoadString(IDS_CLI_ONE_REGION));
-    QString error;
     RegionRequest& region = arguments->region;
     if (parser.isSet(rect)) {
         const auto r = ParseRectangle(parser.value(rect), &error);
@@ -207,5 +214,5 @@ int main(int argc, char** argv)
     Arguments arguments;
     if (const auto exit = Parse(app, &arguments))
         return *exit;
-    return Run(arguments);
+    return arguments.batch ? RunBatch(*arguments.batch) : Run(arguments);
 }

@@ -104,6 +104,22 @@ enum StringId : unsigned {
     IDS_IMAGE_INCOMPLETE = 40411,     // "图像文件不完整：…", with the share of rows missing
     IDS_CLI_DAMAGED_REFUSED = 40412,
     IDS_CLI_ALLOW_DAMAGED = 40413,
+    // The command-line tool's batch of files (--out-dir).
+    IDS_BATCH_OUT_DIR = 40360,
+    IDS_BATCH_JOBS = 40361,
+    IDS_BATCH_OVERWRITE = 40362,
+    IDS_BATCH_NO_INPUTS = 40363,
+    IDS_BATCH_NO_DIR = 40364,
+    IDS_BATCH_NOT_A_DIR = 40365,
+    IDS_BATCH_SAME_NAME = 40366,
+    IDS_BATCH_REPLACES_INPUT = 40367,
+    IDS_BATCH_BAD_JOBS = 40368,
+    IDS_BATCH_NEEDS_OUT_DIR = 40369,
+    IDS_BATCH_EXISTS = 40370,
+    IDS_BATCH_CRASHED = 40371,
+    IDS_BATCH_NOT_STARTED = 40372,
+    IDS_BATCH_FAILED = 40373,
+    IDS_BATCH_DONE = 40374,
 
     // The GUI's own command line.
     IDS_APP_LANG_IGNORED = 40340,

@@ -1,5 +1,6 @@
 // The command-line fill as a user runs it: exit codes, messages and the file it writes.
 #include "cli/RegionArguments.h"
+#include "FillProcess.h"
 #include "RecordingUi.h"
 #include "RefuseThreads.h"
 #include "RetouchFile.h"
@@ -18,11 +19,7 @@ using namespace voska;
 
 namespace {
 
-struct Outcome {
-    int exitCode;
-    QString errors;
-    QString output;
-};
+using test::Outcome;
 
 class CommandLine : public testing::Test {
 protected:
@@ -49,12 +46,7 @@ protected:
     }
     Outcome Run(QStringList arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
     {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(VOSKA_FILL_PATH, arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError()),
-            QString::fromUtf8(process.readAllStandardOutput())};
+        return test::RunVoskaFill(arguments, environment);
     }
 };
 
