@@ -7,6 +7,7 @@
 #include "framework/StringTable.h"
 #include "framework/imageio/ImageMetadata.h"
 #include "RecordingUi.h"
+#include "SavedMetadata.h"
 #include "TestImages.h"
 
 #include <QBuffer>
@@ -144,24 +145,6 @@ QByteArray RawExifProfile(const QByteArray& block)
     return "\nexif\n" + QByteArray::number(bytes.size()) + "\n" + bytes.toHex() + "\n";
 }
 
-struct Saved {
-    Exiv2::ExifData exif;
-    QByteArray xmp;
-    QByteArray icc;
-    QByteArray comment;
-};
-
-Saved ReadBack(const QString& path)
-{
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-    image->readMetadata();
-    Saved saved {image->exifData(), QByteArray::fromStdString(image->xmpPacket()), {},
-        QByteArray::fromStdString(image->comment())};
-    if (image->iccProfileDefined())
-        saved.icc = QByteArray(reinterpret_cast<const char*>(image->iccProfile()->pData_), int(image->iccProfile()->size_));
-    return saved;
-}
-
 int CountOf(const Exiv2::ExifData& exif, const char* key)
 {
     int count = 0;
@@ -285,7 +268,7 @@ TEST_F(HostilePhotos, OneBrokenPartCostsOnlyItselfAndSaysSo)
     const Outcome outcome = Fill("in.jpg", "out.jpg");
     EXPECT_EQ(outcome.exitCode, 0) << qPrintable(outcome.errors);
     EXPECT_EQ(outcome.errors.trimmed(), "voska-fill: " + Line(IDS_METADATA_NOT_READ, IDS_PART_ICC, IDS_LOSS_DAMAGED, Language::English));
-    Saved saved = ReadBack(Path("out.jpg"));
+    test::SavedMetadata saved = test::ReadSavedMetadata(Path("out.jpg"));
     EXPECT_EQ(saved.exif["Exif.Image.Make"].toString(), "Voska Test Camera");
     EXPECT_EQ(saved.comment, QByteArray("holiday"));
 }
@@ -338,7 +321,7 @@ TEST_F(HostilePhotos, StrippedMetadataLeavesNothingPrivateInAnyFormat)
             EXPECT_EQ(reader.textKeys(), QStringList {});
             const QImage image = reader.read();
             EXPECT_FALSE(image.colorSpace().isValid());
-            Saved saved = ReadBack(Path(output));
+            test::SavedMetadata saved = test::ReadSavedMetadata(Path(output));
             // A TIFF's own tags describe its pixels; nothing of the camera's may be among them.
             EXPECT_EQ(saved.exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude")), saved.exif.end());
             EXPECT_EQ(saved.exif.findKey(Exiv2::ExifKey("Exif.Image.Make")), saved.exif.end());
@@ -376,7 +359,7 @@ TEST_F(HostilePhotos, OneOrientationAndNoStaleCopyAfterTurningUpright)
             SCOPED_TRACE(std::string(input) + " -> " + output);
             Retouch(input, output);
             EXPECT_EQ(QImageReader(Path(output)).size(), QSize(48, 64)) << "turned by the first orientation";
-            Saved saved = ReadBack(Path(output));
+            test::SavedMetadata saved = test::ReadSavedMetadata(Path(output));
             EXPECT_EQ(CountOf(saved.exif, "Exif.Image.Orientation"), 1);
             EXPECT_EQ(saved.exif["Exif.Image.Orientation"].toLong(), 1);
             EXPECT_EQ(saved.exif["Exif.Image.Make"].toString(), "Voska Test Camera");
@@ -392,13 +375,13 @@ TEST_F(HostilePhotos, ProfileTooLargeForJpegMarkersIsLeftOutWithAWarning)
     Retouch("in.png", "out.jpg");
     EXPECT_EQ(ui.warnings, QStringList {Line(IDS_METADATA_NOT_WRITTEN, IDS_PART_ICC, IDS_LOSS_FORMAT_LIMIT)});
     EXPECT_TRUE(Losses("out.jpg").empty()) << "the saved file reads back whole";
-    EXPECT_TRUE(ReadBack(Path("out.jpg")).icc.isEmpty());
+    EXPECT_TRUE(test::ReadSavedMetadata(Path("out.jpg")).icc.isEmpty());
 
     // A PNG holds it.
     ui.warnings.clear();
     Retouch("in.png", "out.png");
     EXPECT_TRUE(ui.warnings.isEmpty());
-    EXPECT_EQ(ReadBack(Path("out.png")).icc, profile);
+    EXPECT_EQ(test::ReadSavedMetadata(Path("out.png")).icc, profile);
 }
 
 TEST_F(HostilePhotos, CutOffJpegOpensWithAWarningAndTheToolRefusesItUnlessAllowed)
@@ -449,7 +432,7 @@ TEST_F(HostilePhotos, LargeExifKeepsEveryTagWhereTheFormatHasRoom)
     for (const char* output : {"out.png", "out.tif"}) {
         SCOPED_TRACE(output);
         Retouch("in.png", output);
-        Saved saved = ReadBack(Path(output));
+        test::SavedMetadata saved = test::ReadSavedMetadata(Path(output));
         EXPECT_EQ(saved.exif["Exif.Image.ImageDescription"].toString().size(), 70000u);
         EXPECT_EQ(saved.exif["Exif.GPSInfo.GPSLatitude"].toString(), "48/1 8/1 30/1");
     }
@@ -457,7 +440,7 @@ TEST_F(HostilePhotos, LargeExifKeepsEveryTagWhereTheFormatHasRoom)
     // A JPEG marker does not have the room: the large tags give way, and that is said.
     Retouch("in.png", "out.jpg");
     EXPECT_EQ(ui.warnings, QStringList {Line(IDS_METADATA_NOT_WRITTEN, IDS_PART_EXIF, IDS_LOSS_FORMAT_LIMIT)});
-    Saved saved = ReadBack(Path("out.jpg"));
+    test::SavedMetadata saved = test::ReadSavedMetadata(Path("out.jpg"));
     EXPECT_EQ(saved.exif["Exif.GPSInfo.GPSLatitude"].toString(), "48/1 8/1 30/1");
 }
 
@@ -475,7 +458,7 @@ TEST_F(HostilePhotos, ProfilesAreCheckedAndKeptWithTheChunksBesideThem)
                               + PngChunk("iCCP", QByteArray("icc\0\0", 5) + Zlib(QByteArray(400, '\0')))));
     Retouch("junk.png", "out.jpg");
     EXPECT_EQ(ui.warnings, QStringList {Line(IDS_METADATA_NOT_READ, IDS_PART_ICC, IDS_LOSS_DAMAGED)});
-    EXPECT_TRUE(ReadBack(Path("out.jpg")).icc.isEmpty());
+    EXPECT_TRUE(test::ReadSavedMetadata(Path("out.jpg")).icc.isEmpty());
     MetadataLosses losses;
     const ImageMetadata metadata = ReadImageMetadata(Path("junk.png"), &losses);
     EXPECT_EQ(metadata.colorimetry.gamma, 45455);
@@ -488,7 +471,7 @@ TEST_F(HostilePhotos, ProfilesAreCheckedAndKeptWithTheChunksBesideThem)
     ui.warnings.clear();
     Retouch("grey.jpg", "grey.png");
     EXPECT_TRUE(ui.warnings.isEmpty());
-    EXPECT_EQ(ReadBack(Path("grey.png")).icc, AdobeRgbProfile());
+    EXPECT_EQ(test::ReadSavedMetadata(Path("grey.png")).icc, AdobeRgbProfile());
 }
 
 TEST_F(HostilePhotos, CommentsAndMalformedXmpAreNotCutOrDroppedSilently)

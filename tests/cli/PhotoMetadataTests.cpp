@@ -2,6 +2,7 @@
 #include "framework/imageio/ImageMetadata.h"
 #include "RecordingUi.h"
 #include "RetouchFile.h"
+#include "SavedMetadata.h"
 #include "TestImages.h"
 
 #include <QBuffer>
@@ -99,24 +100,6 @@ QByteArray JpegBytes(const QImage& image)
     return bytes;
 }
 
-struct ReadBack {
-    Exiv2::ExifData exif;
-    QByteArray xmp;
-    QByteArray icc;
-    QByteArray comment;
-};
-
-ReadBack ReadMetadata(const QString& path)
-{
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-    image->readMetadata();
-    ReadBack back {image->exifData(), QByteArray::fromStdString(image->xmpPacket()), {},
-        QByteArray::fromStdString(image->comment())};
-    if (image->iccProfileDefined())
-        back.icc = QByteArray(reinterpret_cast<const char*>(image->iccProfile()->pData_), int(image->iccProfile()->size_));
-    return back;
-}
-
 // Everything a camera puts into a photo, stored turned a quarter (orientation 6), with a thumbnail.
 void AddCameraMetadata(const QString& path)
 {
@@ -173,14 +156,14 @@ TEST_F(PhotoMetadata, CameraDataProfileAndXmpSurviveEveryFormatThatHoldsThem)
 {
     test::WriteImage(test::CoordinateImage(64, 48), Path("camera.jpg"), "jpeg");
     AddCameraMetadata(Path("camera.jpg"));
-    const ReadBack original = ReadMetadata(Path("camera.jpg"));
+    const test::SavedMetadata original = test::ReadSavedMetadata(Path("camera.jpg"));
     ASSERT_EQ(original.icc, AdobeRgbProfile());
     ASSERT_TRUE(original.xmp.contains("Test Photographer"));
 
     for (const char* name : {"out.jpg", "out.png", "out.tif"}) {
         SCOPED_TRACE(name);
         Retouch(Path("camera.jpg"), Path(name), {20, 20, 8, 8});
-        ReadBack saved = ReadMetadata(Path(name));
+        test::SavedMetadata saved = test::ReadSavedMetadata(Path(name));
         EXPECT_EQ(QImageReader(Path(name)).size(), QSize(48, 64)); // stored upright
         EXPECT_EQ(saved.exif["Exif.Image.Orientation"].toLong(), 1);
         EXPECT_EQ(saved.exif["Exif.Photo.PixelXDimension"].toLong(), 48);
@@ -196,7 +179,7 @@ TEST_F(PhotoMetadata, CameraDataProfileAndXmpSurviveEveryFormatThatHoldsThem)
         EXPECT_EQ(saved.icc, original.icc);
         EXPECT_EQ(saved.xmp, original.xmp);
     }
-    EXPECT_EQ(ReadMetadata(Path("out.jpg")).comment, QByteArray("holiday, before the retouch"));
+    EXPECT_EQ(test::ReadSavedMetadata(Path("out.jpg")).comment, QByteArray("holiday, before the retouch"));
 }
 
 TEST_F(PhotoMetadata, StrippedOnRequestAndDroppedWhereTheFormatHoldsNone)
@@ -207,7 +190,7 @@ TEST_F(PhotoMetadata, StrippedOnRequestAndDroppedWhereTheFormatHoldsNone)
     process.start(VOSKA_FILL_PATH, {Path("camera.jpg"), Path("bare.jpg"), "--rect", "20,20,8,8", "--quiet", "--strip-metadata"});
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
-    const ReadBack bare = ReadMetadata(Path("bare.jpg"));
+    const test::SavedMetadata bare = test::ReadSavedMetadata(Path("bare.jpg"));
     EXPECT_TRUE(bare.exif.empty());
     EXPECT_TRUE(bare.xmp.isEmpty());
     EXPECT_TRUE(bare.icc.isEmpty());
@@ -235,7 +218,7 @@ TEST_F(PhotoMetadata, LargeProfileAndXmpSpreadOverSeveralJpegMarkersAndComeBack)
     const auto properties = XmpProperties(LargeXmp());
 
     Retouch(Path("large.png"), Path("out.jpg"), {20, 20, 8, 8});
-    const ReadBack jpeg = ReadMetadata(Path("out.jpg"));
+    const test::SavedMetadata jpeg = test::ReadSavedMetadata(Path("out.jpg"));
     EXPECT_EQ(jpeg.icc, LargeProfile());
     EXPECT_LE(jpeg.xmp.size(), 65504) << "the main packet fits one marker";
     EXPECT_TRUE(jpeg.xmp.contains("HasExtendedXMP"));
@@ -245,7 +228,7 @@ TEST_F(PhotoMetadata, LargeProfileAndXmpSpreadOverSeveralJpegMarkersAndComeBack)
 
     // Read back from the JPEG, the whole packet goes on into a PNG.
     Retouch(Path("out.jpg"), Path("again.png"), {30, 20, 8, 8});
-    const ReadBack png = ReadMetadata(Path("again.png"));
+    const test::SavedMetadata png = test::ReadSavedMetadata(Path("again.png"));
     EXPECT_EQ(png.icc, LargeProfile());
     EXPECT_EQ(XmpProperties(png.xmp), properties);
 }
@@ -261,7 +244,7 @@ TEST_F(PhotoMetadata, PngExifOrientationTurnsThePictureUprightAsAJpegIs)
     for (const char* name : {"upright.png", "upright.jpg"}) {
         SCOPED_TRACE(name);
         Retouch(Path("turned.png"), Path(name), {20, 20, 8, 8});
-        ReadBack saved = ReadMetadata(Path(name));
+        test::SavedMetadata saved = test::ReadSavedMetadata(Path(name));
         EXPECT_EQ(saved.exif["Exif.Image.Orientation"].toLong(), 1);
         EXPECT_EQ(saved.exif["Exif.Image.Make"].toString(), "Voska Test Camera");
         EXPECT_EQ(saved.exif["Exif.Photo.DateTimeOriginal"].toString(), "2024:05:17 10:11:12");
@@ -290,7 +273,7 @@ TEST_F(PhotoMetadata, ExifTooLargeForAJpegMarkerLosesItsLargeTagsOnly)
         image->writeMetadata();
     }
     Retouch(Path("large.tif"), Path("out.jpg"), {20, 20, 8, 8});
-    ReadBack saved = ReadMetadata(Path("out.jpg"));
+    test::SavedMetadata saved = test::ReadSavedMetadata(Path("out.jpg"));
     EXPECT_EQ(saved.exif["Exif.Image.Make"].toString(), "Voska Test Camera");
     EXPECT_EQ(saved.exif["Exif.Image.Model"].toString(), "VT-1");
     EXPECT_EQ(saved.exif["Exif.Photo.DateTimeOriginal"].toString(), "2024:05:17 10:11:12");
