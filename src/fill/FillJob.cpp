@@ -98,7 +98,8 @@ void CFillJob::OnFillFine()
 
 void CFillJob::OnRun()
 {
-    Start(false);
+    if (const std::optional<FillJobOutcome> nothing = Start(false))
+        m_doc.Ui().ShowError(DescribeFillOutcome(*nothing));
 }
 
 void CFillJob::OnHeal()
@@ -107,29 +108,26 @@ void CFillJob::OnHeal()
     m_statusBar.RemoveElement(ID_STATUS_FILL_LABEL);
     if (!m_doc.IsIdle())
         return;
-    if (HasPaintedRegion(m_doc) && Start(true))
+    // A stroke beside the picture paints nothing, and the masks would still hold an earlier target.
+    const std::optional<FillJobOutcome> nothing
+        = HasPaintedRegion(m_doc) ? Start(true) : std::optional(FillJobOutcome::EmptyTarget);
+    if (!nothing)
         return;
     // A stroke with nothing to fill, beside the picture or over all the source there is, leaves the picture alone.
-    std::optional<FillJobOutcome> nothing;
-    if (HasPaintedRegion(m_doc))
-        nothing = FindNothingToFill(TakeFillJobInputs(m_doc));
-    m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, DescribeFillOutcome(nothing.value_or(FillJobOutcome::EmptyTarget)));
+    m_statusBar.SetLabel(ID_STATUS_FILL_LABEL, DescribeFillOutcome(*nothing));
     ClearPaintedRegion(m_doc);
     m_doc.UpdateAllViews();
 }
 
-bool CFillJob::Start(bool quiet)
+std::optional<FillJobOutcome> CFillJob::Start(bool quiet)
 {
     FillJobInputs inputs = TakeFillJobInputs(m_doc);
     // A job that would end at once must not push an unchanged copy over the redo steps.
-    if (const std::optional<FillJobOutcome> nothing = FindNothingToFill(inputs)) {
-        if (!quiet)
-            m_doc.Ui().ShowError(DescribeFillOutcome(*nothing));
-        return false;
-    }
+    if (const std::optional<FillJobOutcome> nothing = FindNothingToFill(inputs))
+        return nothing;
     std::unique_ptr<Bitmap> copy = CopyImageForFill(m_doc);
     if (!copy)
-        return true; // the copy has said why
+        return std::nullopt; // the copy has said why
     inputs.image = copy.get();
     m_doc.m_stopRequested = false;
     // The worker starts before the copy is pushed, so that a thread the system refuses costs no redo step. Until
@@ -138,7 +136,7 @@ bool CFillJob::Start(bool quiet)
         m_worker = std::thread([this, inputs, method = m_method] { FillThreadProc(m_doc, inputs, m_notifier, method); });
     } catch (const std::system_error&) {
         m_doc.Ui().ShowError(LoadString(IDS_FILL_NO_MEMORY));
-        return true;
+        return std::nullopt;
     }
     m_doc.PushHistoryImage(std::move(copy));
     m_runningMethod = m_method;
@@ -152,7 +150,7 @@ bool CFillJob::Start(bool quiet)
         m_busyDelay.start();
     else
         ShowBusy();
-    return true;
+    return std::nullopt;
 }
 
 void CFillJob::ShowBusy()

@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+#include <optional>
 #include <thread>
 
 namespace voska {
@@ -41,9 +42,9 @@ public:
     void FinishBeforeClose();
 
 private:
-    // Starts a job on the document's masks; false when there is nothing to fill. A quiet start shows that the
-    // program is busy only once the job has run for a moment.
-    bool Start(bool quiet);
+    // Starts a job on the document's masks, or gives the reason there is nothing to fill; an error that stops a
+    // start is said by the start itself. A quiet job shows that the program is busy only once it has run a moment.
+    std::optional<FillJobOutcome> Start(bool quiet);
     void ShowBusy();
 
     // Forwards the worker's reports to the main window as posted commands.
