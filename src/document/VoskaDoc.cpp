@@ -70,6 +70,13 @@ void CVoskaDoc::DropNewestHistoryImage()
     m_history[m_historyPos % kHistorySize].reset();
     --m_historyPos;
     m_historyEnd = m_historyPos;
+    emit PixelsChanged(ImageArea());
+}
+
+ImageRect CVoskaDoc::ImageArea() const
+{
+    const Bitmap* image = CurrentImage();
+    return image ? ImageRect {0, 0, image->GetWidth(), image->GetHeight()} : ImageRect {};
 }
 
 void CVoskaDoc::SetBrushDiameter(int diameter)
@@ -156,12 +163,14 @@ void CVoskaDoc::OnZoomActual()
 void CVoskaDoc::OnEditUndo()
 {
     --m_historyPos;
+    emit PixelsChanged(ImageArea());
     UpdateAllViews();
 }
 
 void CVoskaDoc::OnEditRedo()
 {
     ++m_historyPos;
+    emit PixelsChanged(ImageArea());
     UpdateAllViews();
 }
 

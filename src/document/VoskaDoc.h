@@ -86,6 +86,8 @@ public:
 
     // History.
     Bitmap* CurrentImage() const;
+    // The whole current picture, as an area; empty without one.
+    ImageRect ImageArea() const;
     // The picture one step back in the history, the one before the fill that made the current one; null when
     // there is none to go back to.
     Bitmap* ImageBeforeCurrent() const;
@@ -128,6 +130,9 @@ signals:
     void ImagesReplaced();
     // The brush diameter or the grow distance changed.
     void ToolSettingsChanged();
+    // Pixels of the current picture changed within `area` (a fill's progress, undo, redo), or the current picture
+    // is now another one of the same size.
+    void PixelsChanged(const ImageRect& area);
 
 private:
     void ResetImages();

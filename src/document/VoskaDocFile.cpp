@@ -138,6 +138,7 @@ void CVoskaDoc::StripMetadata()
         if (image)
             image->ConvertToSrgb();
     }
+    emit PixelsChanged(ImageArea());
 }
 
 } // namespace voska

@@ -161,6 +161,13 @@ void CFillJob::ShowBusy()
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
+void CFillJob::EmitFilledArea()
+{
+    const Bitmap* image = m_doc.CurrentImage();
+    if (image)
+        emit m_doc.PixelsChanged(FillWorkingWindow(m_doc.m_targetBounds, image->GetWidth(), image->GetHeight()));
+}
+
 void CFillJob::OnStop()
 {
     m_doc.m_stopRequested = true;
@@ -169,6 +176,7 @@ void CFillJob::OnStop()
 
 void CFillJob::OnFillProgress()
 {
+    EmitFilledArea();
     m_doc.UpdateAllViews();
     if (m_busyDelay.isActive())
         return;
@@ -191,6 +199,7 @@ void CFillJob::OnFillDone()
     m_statusBar.RemoveElement(ID_STATUS_FILL_BAR);
     m_statusBar.RemoveElement(ID_STATUS_FILL_LABEL);
     m_doc.m_jobActive = false;
+    EmitFilledArea();
     // A job that ran out of memory may have written part of the fill: the picture goes back to what it was.
     const bool outOfMemory = m_notifier.outcome == FillJobOutcome::OutOfMemory;
     if (outOfMemory)

@@ -46,6 +46,8 @@ private:
     // start is said by the start itself. A quiet job shows that the program is busy only once it has run a moment.
     std::optional<FillJobOutcome> Start(bool quiet);
     void ShowBusy();
+    // Tells the views which part of the picture the job may have written.
+    void EmitFilledArea();
 
     // Forwards the worker's reports to the main window as posted commands.
     class Poster : public FillNotifier {
