@@ -64,7 +64,7 @@ void PaintCanvas(benchmark::State& state)
     EnsureApplication();
     SilentUi ui;
     CVoskaDoc doc(ui);
-    doc.m_history[0] = std::make_unique<Bitmap>(Photo());
+    doc.m_image = std::make_unique<Bitmap>(Photo());
     doc.m_zoom = float(state.range(0)) / 1000.0f;
     // A closed outline with its tracker, as while choosing the source area.
     for (auto [x, y] : {std::pair {2900, 1900}, {3100, 1900}, {3100, 2100}, {2900, 2100}, {2900, 1900}})
@@ -94,7 +94,7 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons h
 // A document over the photo with its masks, as after open, with a d = 200 brush of `tool`.
 void PrepareBrush(CVoskaDoc& doc, std::int32_t tool, float zoom)
 {
-    doc.m_history[0] = std::make_unique<Bitmap>(Photo());
+    doc.m_image = std::make_unique<Bitmap>(Photo());
     doc.m_targetMask = Bitmap::Create(6000, 4000, PixelFormat8bppIndexed);
     doc.m_sourceMask = Bitmap::Create(6000, 4000, PixelFormat8bppIndexed);
     doc.m_zoom = zoom;

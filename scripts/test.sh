@@ -27,6 +27,10 @@ cmake -S "$root" -B "$root/build/portable" -DCMAKE_BUILD_TYPE=Debug -DVOSKA_TEST
 cmake --build "$root/build/portable" --target fill_core_tests -j"$jobs"
 "$root/build/portable/tests/fill_core/fill_core_tests" --gtest_brief=1
 
-# The benchmarks are built, not run, so that they keep compiling.
+# The benchmarks are built, not run, so that they keep compiling; the optimised voska-fill serves the memory test.
 cmake -S "$root" -B "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DVOSKA_BENCHMARKS=ON -DVOSKA_WERROR=ON >/dev/null
-cmake --build "$root/build/bench" --target voska_bench voska_paint_bench voska_codec_bench voska_batch_bench -j"$jobs"
+cmake --build "$root/build/bench" --target voska_bench voska_paint_bench voska_codec_bench voska_batch_bench voska-fill \
+  -j"$jobs"
+
+# Memory running short: sanitizers cannot start under an address-space limit, so this uses the optimised build.
+"$root/tests/memory/address-space-limit.sh" "$root/build/bench/src/cli/voska-fill"

@@ -30,6 +30,7 @@ namespace voska {
 namespace {
 
 const QString kWorkspace = QStringLiteral("Workspace");
+const QString kOpenZoom = QStringLiteral("Workspace/OpenZoom");
 const QString kWindowPlacement = QStringLiteral("Workspace/WindowPlacement");
 const QString kLanguage = QStringLiteral("Workspace/Language");
 
@@ -64,6 +65,12 @@ int CVoskaApp::GetWorkspaceInt(const QString& key, int defaultValue) const
     bool ok = false;
     const int value = m_settings->value(kWorkspace + QLatin1Char('/') + key).toInt(&ok);
     return ok ? value : defaultValue;
+}
+
+QString CVoskaApp::OpenZoomSetting() const
+{
+    const bool actual = m_settings->value(kOpenZoom).toString() == QLatin1String("actual");
+    return actual ? QStringLiteral("actual") : QStringLiteral("fit");
 }
 
 void CVoskaApp::WriteWorkspaceInt(const QString& key, int value)
@@ -120,6 +127,8 @@ bool CVoskaApp::InitInstance(const QStringList& arguments)
                                                                               : fill::FillMethod::Standard);
     m_router.SetTarget(CCommandRouter::Application, this);
     m_frame->View()->SetDocument(m_doc.get());
+    // "fit" (the default) or "actual": how a picture larger than the window opens.
+    m_frame->View()->SetOpenFitted(OpenZoomSetting() == QLatin1String("fit"));
     connect(m_doc.get(), &CDocument::FileOpenedOrSaved, this, [this](const QString& path) { m_recentFiles.Add(path); });
     connect(m_frame.get(), &CMainFrame::Closing, this, &CVoskaApp::SaveState);
     connect(m_frame->View(), &CVoskaView::FileDropped, this, [this](const QString& path) { m_doc->OpenDocumentFile(path); });
@@ -142,6 +151,7 @@ void CVoskaApp::SaveState()
     m_settings->setValue(kWindowPlacement, m_frame->saveGeometry());
     m_recentFiles.WriteList(*m_settings);
     WriteWorkspaceInt(QStringLiteral("FillMethod"), m_fillJob->Method() == fill::FillMethod::Fine ? 1 : 0);
+    m_settings->setValue(kOpenZoom, OpenZoomSetting()); // kept, so that it can be found and changed
     m_settings->sync();
 }
 

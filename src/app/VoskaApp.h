@@ -41,6 +41,8 @@ public:
 
     int GetWorkspaceInt(const QString& key, int defaultValue) const;
     void WriteWorkspaceInt(const QString& key, int value);
+    // [Workspace] OpenZoom: "actual" when written so, else "fit".
+    QString OpenZoomSetting() const;
 
     CVoskaDoc* Document() const { return m_doc.get(); }
     CMainFrame* MainFrame() const { return m_frame.get(); }

@@ -1,15 +1,18 @@
 // The document's state, history, zoom ladder, outline and command rules.
 #include "document/VoskaDoc.h"
 
+#include "document/MemoryBudget.h"
 #include "framework/CommandIds.h"
 
 #include <algorithm>
+#include <new>
 
 namespace voska {
 
 CVoskaDoc::CVoskaDoc(UiServices& ui)
     : CDocument(ui)
     , m_fileWriter(std::make_unique<FileWriter>())
+    , m_availableMemory(&AvailableMemory)
 {
     m_sourceTracker.m_nStyle = CRectTracker::dottedLine | CRectTracker::resizeInside;
     m_sourceTracker.m_sizeMinX = 50;
@@ -45,38 +48,61 @@ void CVoskaDoc::ClearOutline()
 
 Bitmap* CVoskaDoc::CurrentImage() const
 {
-    return m_history[m_historyPos % kHistorySize].get();
-}
-
-Bitmap* CVoskaDoc::ImageBeforeCurrent() const
-{
-    // Eight steps back lies the slot the newest push reused.
-    if (m_historyPos == 0 || m_historyEnd - m_historyPos == kHistorySize - 1)
-        return nullptr;
-    return m_history[(m_historyPos - 1) % kHistorySize].get();
-}
-
-void CVoskaDoc::PushHistoryImage(std::unique_ptr<Bitmap> image)
-{
-    ++m_historyPos;
-    for (std::uint32_t p = m_historyPos; p <= m_historyEnd; ++p)
-        m_history[p % kHistorySize].reset();
-    m_historyEnd = m_historyPos;
-    m_history[m_historyPos % kHistorySize] = std::move(image);
-}
-
-void CVoskaDoc::DropNewestHistoryImage()
-{
-    m_history[m_historyPos % kHistorySize].reset();
-    --m_historyPos;
-    m_historyEnd = m_historyPos;
-    emit PixelsChanged(ImageArea());
+    return m_image.get();
 }
 
 ImageRect CVoskaDoc::ImageArea() const
 {
-    const Bitmap* image = CurrentImage();
-    return image ? ImageRect {0, 0, image->GetWidth(), image->GetHeight()} : ImageRect {};
+    return m_image ? ImageRect {0, 0, m_image->GetWidth(), m_image->GetHeight()} : ImageRect {};
+}
+
+const HistoryStep* CVoskaDoc::StepBeforeCurrent() const
+{
+    // Eight steps back lies the slot the newest push reused; a push that discarded redo steps emptied their slots.
+    if (m_historyPos == 0 || m_historyEnd - m_historyPos == kHistorySize - 1)
+        return nullptr;
+    const HistoryStep& step = m_history[m_historyPos % kHistorySize];
+    return step.pixels ? &step : nullptr;
+}
+
+HistoryStep CVoskaDoc::CopyForStep(const ImageRect& area) const
+{
+    HistoryStep step {area, nullptr};
+    if (m_image->Image().depth() < 8)
+        step.area = {0, area.Y, m_image->GetWidth(), area.Height};
+    try {
+        step.pixels = m_image->CloneArea(
+            step.area.X, step.area.Y, step.area.Width, step.area.Height, m_image->GetPixelFormat());
+    } catch (const std::bad_alloc&) {
+    }
+    return step;
+}
+
+void CVoskaDoc::PushHistoryStep(HistoryStep step)
+{
+    ++m_historyPos;
+    for (std::uint32_t p = m_historyPos; p <= m_historyEnd; ++p)
+        m_history[p % kHistorySize] = {};
+    m_historyEnd = m_historyPos;
+    m_history[m_historyPos % kHistorySize] = std::move(step);
+    // The step eight back can never be undone again (its slot would be the newest's); its pixels go now.
+    m_history[(m_historyPos + 1) % kHistorySize] = {};
+}
+
+void CVoskaDoc::DropNewestHistoryStep()
+{
+    HistoryStep& step = m_history[m_historyPos % kHistorySize];
+    SwapStep(step);
+    step = {};
+    --m_historyPos;
+    m_historyEnd = m_historyPos;
+}
+
+void CVoskaDoc::SwapStep(HistoryStep& step)
+{
+    if (step.pixels)
+        m_image->SwapArea(step.area.X, step.area.Y, *step.pixels);
+    emit PixelsChanged(step.area);
 }
 
 void CVoskaDoc::SetBrushDiameter(int diameter)
@@ -162,21 +188,21 @@ void CVoskaDoc::OnZoomActual()
 
 void CVoskaDoc::OnEditUndo()
 {
+    SwapStep(m_history[m_historyPos % kHistorySize]);
     --m_historyPos;
-    emit PixelsChanged(ImageArea());
     UpdateAllViews();
 }
 
 void CVoskaDoc::OnEditRedo()
 {
     ++m_historyPos;
-    emit PixelsChanged(ImageArea());
+    SwapStep(m_history[m_historyPos % kHistorySize]);
     UpdateAllViews();
 }
 
 void CVoskaDoc::OnUpdateEditUndo(CCmdUI& state) const
 {
-    state.Enable(CurrentImage() && IsIdle() && ImageBeforeCurrent());
+    state.Enable(CurrentImage() && IsIdle() && StepBeforeCurrent());
 }
 
 void CVoskaDoc::OnUpdateEditRedo(CCmdUI& state) const

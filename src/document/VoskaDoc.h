@@ -40,6 +40,13 @@ struct EncoderMatch {
 
 EncoderMatch FindEncoderForExtension(const QString& extension);
 
+// One step of the history: the part of the picture a fill changed, and its pixels on the other side of the step
+// (those before it while the step is applied, those after it once it is undone).
+struct HistoryStep {
+    ImageRect area;
+    std::unique_ptr<Bitmap> pixels;
+};
+
 // The largest zoom of the ladder from 0.125 to 16 at which a picture of `imageWidth` x `imageHeight` fits an area
 // of `areaWidth` x `areaHeight` screen pixels; 0.125 when even that is too large.
 float LargestFittingZoom(int imageWidth, int imageHeight, int areaWidth, int areaHeight);
@@ -53,7 +60,9 @@ public:
     float m_zoom = 1.0f;
     std::atomic<bool> m_busy {false};
     std::atomic<bool> m_stopRequested {false};
-    std::array<std::unique_ptr<Bitmap>, kHistorySize> m_history;
+    // The picture as it stands; the history keeps only what each step changed in it.
+    std::unique_ptr<Bitmap> m_image;
+    std::array<HistoryStep, kHistorySize> m_history; // step p in slot p % kHistorySize; position 0 has none
     std::uint32_t m_historyEnd = 0;
     std::uint32_t m_historyPos = 0;
     std::unique_ptr<Bitmap> m_targetMask;
@@ -88,12 +97,17 @@ public:
     Bitmap* CurrentImage() const;
     // The whole current picture, as an area; empty without one.
     ImageRect ImageArea() const;
-    // The picture one step back in the history, the one before the fill that made the current one; null when
-    // there is none to go back to.
-    Bitmap* ImageBeforeCurrent() const;
-    void PushHistoryImage(std::unique_ptr<Bitmap> image);
-    // Takes back the push just made: its slot is emptied and the picture before it is current again.
-    void DropNewestHistoryImage();
+    // The step that made the current picture, holding the pixels from before it; null when there is none to go
+    // back to.
+    const HistoryStep* StepBeforeCurrent() const;
+    // A step, not yet in the history, for a change about to be made to `area` of the current picture: the area
+    // (whole rows for pictures of less than a byte a pixel) and its pixels as they are now, or no pixels when
+    // memory runs out.
+    HistoryStep CopyForStep(const ImageRect& area) const;
+    // Makes `step` the newest: the steps that could be redone go.
+    void PushHistoryStep(HistoryStep step);
+    // Takes back the step just pushed: its pixels go back into the picture and it is forgotten.
+    void DropNewestHistoryStep();
 
     // True when no fill job holds the document, from Run until its end has been handled.
     bool IsIdle() const override;
@@ -106,6 +120,8 @@ public:
     void StripMetadata();
     // Replaces how files are written (tests make writes fail through it).
     void SetFileWriter(std::unique_ptr<FileWriter> writer) { m_fileWriter = std::move(writer); }
+    // Replaces how the memory there is for opening a picture is found (tests give a little).
+    void SetMemoryProbe(std::int64_t (*probe)()) { m_availableMemory = probe; }
 
     // Commands.
     bool OnCmdMsg(unsigned id) override;
@@ -128,6 +144,8 @@ public:
 signals:
     // The history was emptied to take another picture: views start again at its top-left corner.
     void ImagesReplaced();
+    // A picture was opened, at zoom 1.
+    void ImageOpened();
     // The brush diameter or the grow distance changed.
     void ToolSettingsChanged();
     // Pixels of the current picture changed within `area` (a fill's progress, undo, redo), or the current picture
@@ -136,8 +154,14 @@ signals:
 
 private:
     void ResetImages();
+    // Exchanges the step's pixels with the picture's, undoing or redoing it.
+    void SwapStep(HistoryStep& step);
+
+    // Refuses, with a message that says why, a picture in `path` that the memory there is cannot hold.
+    bool FitsInMemory(const QString& path);
 
     std::unique_ptr<FileWriter> m_fileWriter;
+    std::int64_t (*m_availableMemory)();
 };
 
 } // namespace voska

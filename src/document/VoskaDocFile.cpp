@@ -1,6 +1,8 @@
 // Opening an image file into the document and saving the current image.
 #include "document/VoskaDoc.h"
 
+#include "document/MemoryBudget.h"
+
 #include "framework/imageio/ImageCodecs.h"
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
@@ -42,8 +44,9 @@ QStringList LossLines(const MetadataLosses& losses, unsigned lineId)
 
 void CVoskaDoc::ResetImages()
 {
-    for (auto& slot : m_history)
-        slot.reset();
+    m_image.reset();
+    for (HistoryStep& step : m_history)
+        step = {};
     m_zoom = 1.0f;
     m_historyEnd = 0;
     m_historyPos = 0;
@@ -64,6 +67,10 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
     if (!CDocument::OnOpenDocument(path))
         return false;
     ResetImages();
+    if (!FitsInMemory(path)) {
+        UpdateAllViews();
+        return false;
+    }
 
     Status status = Status::Ok;
     ImageMetadata metadata;
@@ -90,16 +97,41 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
     }
     // The decoded bitmap is independent of the file and of everything else, so it becomes the working copy itself:
     // a copy would cost a second picture's memory and time.
-    m_history[0] = std::move(decoded);
+    m_image = std::move(decoded);
     m_metadata = std::move(metadata);
     m_damaged = report.damagedShare > 0;
 
     OnZoomActual();
+    emit ImageOpened();
     QStringList warnings;
     if (m_damaged)
         warnings << LoadString(IDS_IMAGE_INCOMPLETE).arg(std::max(1, int(std::lround(report.damagedShare * 100))));
     Ui().ShowWarnings(warnings + LossLines(report.losses, IDS_METADATA_NOT_READ));
     return true;
+}
+
+bool CVoskaDoc::FitsInMemory(const QString& path)
+{
+    const QSize size = Bitmap::ReadSize(path);
+    if (!size.isValid())
+        return true; // the decoder's own limit holds for pictures that tell their size only when decoded
+    const auto megabytes = [](std::int64_t bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
+    if (std::int64_t(size.width()) * size.height() * 4 > kMaxDecodedBytes) {
+        Ui().ShowError(LoadString(IDS_IMAGE_OVER_LIMIT)
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(kMaxDecodedBytes / 4 / 1000000));
+        return false;
+    }
+    const std::int64_t needed = MemoryToOpen(size.width(), size.height());
+    const std::int64_t available = m_availableMemory();
+    if (available < 0 || needed <= available)
+        return true;
+    Ui().ShowError(LoadString(IDS_IMAGE_TOO_LARGE)
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(megabytes(needed), megabytes(available)));
+    return false;
 }
 
 bool CVoskaDoc::OnSaveDocument(const QString& path)
@@ -134,9 +166,11 @@ bool CVoskaDoc::OnSaveDocument(const QString& path)
 void CVoskaDoc::StripMetadata()
 {
     m_metadata = {};
-    for (auto& image : m_history) {
-        if (image)
-            image->ConvertToSrgb();
+    if (m_image)
+        m_image->ConvertToSrgb();
+    for (HistoryStep& step : m_history) {
+        if (step.pixels)
+            step.pixels->ConvertToSrgb();
     }
     emit PixelsChanged(ImageArea());
 }

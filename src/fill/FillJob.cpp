@@ -125,12 +125,11 @@ std::optional<FillJobOutcome> CFillJob::Start(bool quiet)
     // A job that would end at once must not push an unchanged copy over the redo steps.
     if (const std::optional<FillJobOutcome> nothing = FindNothingToFill(inputs))
         return nothing;
-    std::unique_ptr<Bitmap> copy = CopyImageForFill(m_doc);
-    if (!copy)
-        return std::nullopt; // the copy has said why
-    inputs.image = copy.get();
+    HistoryStep step = KeepAreaForFill(m_doc);
+    if (!step.pixels)
+        return std::nullopt; // the keeping has said why
     m_doc.m_stopRequested = false;
-    // The worker starts before the copy is pushed, so that a thread the system refuses costs no redo step. Until
+    // The worker starts before the step is pushed, so that a thread the system refuses costs no redo step. Until
     // this handler returns, the worker's notifications wait in the queue.
     try {
         m_worker = std::thread([this, inputs, method = m_method] { FillThreadProc(m_doc, inputs, m_notifier, method); });
@@ -138,7 +137,7 @@ std::optional<FillJobOutcome> CFillJob::Start(bool quiet)
         m_doc.Ui().ShowError(LoadString(IDS_FILL_NO_MEMORY));
         return std::nullopt;
     }
-    m_doc.PushHistoryImage(std::move(copy));
+    m_doc.PushHistoryStep(std::move(step));
     m_runningMethod = m_method;
     // The painted region has been taken into the masks; it goes, so the fill shows, and Undo is the picture's.
     m_doc.m_painted.Reset();
@@ -203,7 +202,7 @@ void CFillJob::OnFillDone()
     // A job that ran out of memory may have written part of the fill: the picture goes back to what it was.
     const bool outOfMemory = m_notifier.outcome == FillJobOutcome::OutOfMemory;
     if (outOfMemory)
-        m_doc.DropNewestHistoryImage();
+        m_doc.DropNewestHistoryStep();
     m_doc.UpdateAllViews();
     if (outOfMemory)
         m_doc.Ui().ShowError(DescribeFillOutcome(FillJobOutcome::OutOfMemory));

@@ -125,29 +125,25 @@ ImageRect FillWorkingWindow(const ImageRect& bounds, int imageWidth, int imageHe
 
 FillJobInputs TakeFillJobInputs(const CVoskaDoc& doc)
 {
-    return {doc.m_history[doc.m_historyPos % kHistorySize].get(), doc.m_targetMask.get(), doc.m_sourceMask.get(),
+    return {doc.CurrentImage(), doc.m_targetMask.get(), doc.m_sourceMask.get(),
         doc.m_targetBounds, doc.m_sourceRect};
 }
 
-std::unique_ptr<Bitmap> CopyImageForFill(CVoskaDoc& doc)
+HistoryStep KeepAreaForFill(CVoskaDoc& doc)
 {
-    Bitmap* current = doc.CurrentImage();
-    std::unique_ptr<Bitmap> copy;
-    try {
-        copy = current->CloneArea(0, 0, current->GetWidth(), current->GetHeight(), current->GetPixelFormat());
-    } catch (const std::bad_alloc&) {
-    }
-    if (!copy)
+    const Bitmap& image = *doc.CurrentImage();
+    HistoryStep step = doc.CopyForStep(FillWorkingWindow(doc.m_targetBounds, image.GetWidth(), image.GetHeight()));
+    if (!step.pixels)
         doc.Ui().ShowError(LoadString(IDS_FILL_NO_MEMORY));
-    return copy;
+    return step;
 }
 
-bool PrepareFillSlot(CVoskaDoc& doc)
+bool PrepareFillStep(CVoskaDoc& doc)
 {
-    std::unique_ptr<Bitmap> copy = CopyImageForFill(doc);
-    if (!copy)
+    HistoryStep step = KeepAreaForFill(doc);
+    if (!step.pixels)
         return false;
-    doc.PushHistoryImage(std::move(copy));
+    doc.PushHistoryStep(std::move(step));
     return true;
 }
 

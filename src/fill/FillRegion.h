@@ -1,6 +1,7 @@
-// The fill job's body: takes the newest history image and the masks, runs the fill core, writes the result back.
+// The fill job's body: takes the current picture and the masks, runs the fill core, writes the result back into the picture.
 #pragma once
 
+#include "document/VoskaDoc.h"
 #include "fill/core/FillCore.h"
 #include "framework/Geometry.h"
 
@@ -11,9 +12,6 @@
 #include <optional>
 
 namespace voska {
-
-class Bitmap;
-class CVoskaDoc;
 
 enum class FillJobOutcome {
     Filled,          // every target pixel was filled
@@ -56,11 +54,12 @@ struct FillJobInputs {
     ImageRect sourceRect;
 };
 
-// A copy of the current image for a fill to write into. When it cannot be made it says so through the document's
-// user interface and returns none: pushing an empty slot would make the picture vanish.
-std::unique_ptr<Bitmap> CopyImageForFill(CVoskaDoc& doc);
-// The copy pushed as the newest history slot; false with the history unchanged when it cannot be made.
-bool PrepareFillSlot(CVoskaDoc& doc);
+// The history step for a fill of the document's target: the part of the picture the fill may change, as it is now.
+// When memory runs out it says so through the document's user interface and the step has no pixels: a step that
+// could not bring the picture back must not be pushed.
+HistoryStep KeepAreaForFill(CVoskaDoc& doc);
+// That step pushed as the newest; false with the history unchanged when it cannot be made.
+bool PrepareFillStep(CVoskaDoc& doc);
 
 FillJobInputs TakeFillJobInputs(const CVoskaDoc& doc);
 

@@ -104,6 +104,9 @@ enum StringId : unsigned {
     IDS_IMAGE_INCOMPLETE = 40411,     // "图像文件不完整：…", with the share of rows missing
     IDS_CLI_DAMAGED_REFUSED = 40412,
     IDS_CLI_ALLOW_DAMAGED = 40413,
+    // Pictures refused before decoding: too large for the memory there is, or for the program.
+    IDS_IMAGE_TOO_LARGE = 40450,
+    IDS_IMAGE_OVER_LIMIT = 40451,
     // The command-line tool's batch of files (--out-dir).
     IDS_BATCH_OUT_DIR = 40360,
     IDS_BATCH_JOBS = 40361,

@@ -42,6 +42,7 @@ void CVoskaView::SetDocument(CVoskaDoc* doc)
     if (doc) {
         connect(doc, &CDocument::ViewsUpdate, this, &CVoskaView::OnUpdate);
         connect(doc, &CVoskaDoc::ImagesReplaced, this, &CVoskaView::ResetScrollPosition);
+        connect(doc, &CVoskaDoc::ImageOpened, this, &CVoskaView::FitOpenedPicture);
         // The brush circle shows the new diameter.
         connect(doc, &CVoskaDoc::ToolSettingsChanged, viewport(), qOverload<>(&QWidget::update));
     }

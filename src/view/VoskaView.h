@@ -58,12 +58,16 @@ public:
     bool OnUpdateCmdUI(unsigned id, CCmdUI& state) override;
     void OnZoomFit();
 
+    // Whether a picture larger than the canvas opens fitted into it rather than at 1:1.
+    void SetOpenFitted(bool fitted) { m_openFitted = fitted; }
+
     // True while the backslash key is held: the canvas shows the picture before the last fill.
     bool ShowsImageBefore() const { return m_showImageBefore; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -89,6 +93,8 @@ private:
     bool NavigationKey(const QKeyEvent& event);
     void ShowImageBefore(bool show);
     void ResetScrollPosition();
+    // After an open: a picture larger than the canvas is fitted into it, once the canvas has its size.
+    void FitOpenedPicture();
     // Sets the cursor the tools choose for the pointer's position.
     void UpdateCursor(const QPoint& client, bool shift);
 
@@ -99,6 +105,8 @@ private:
     QPoint m_wheelScroll;
     int m_wheelZoom = 0;
     bool m_showImageBefore = false;
+    bool m_openFitted = true;
+    bool m_fitWhenShown = false; // a picture opened before the window was shown waits for its size
     std::unique_ptr<CSelectionTools> m_tools;
     std::unique_ptr<CPaintCommands> m_paintCommands;
     CPointerConfinement* m_confinement = nullptr;

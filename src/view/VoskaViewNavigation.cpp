@@ -149,6 +149,28 @@ void CVoskaView::OnZoomFit()
     m_doc->UpdateAllViews();
 }
 
+void CVoskaView::FitOpenedPicture()
+{
+    m_fitWhenShown = false;
+    const Bitmap* image = m_doc->CurrentImage();
+    if (!m_openFitted || !image)
+        return;
+    if (!isVisible()) {
+        m_fitWhenShown = true;
+        return;
+    }
+    const QSize area = maximumViewportSize();
+    if (image->GetWidth() > area.width() || image->GetHeight() > area.height())
+        OnZoomFit();
+}
+
+void CVoskaView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (m_fitWhenShown)
+        FitOpenedPicture();
+}
+
 bool CVoskaView::NavigationKey(const QKeyEvent& event)
 {
     const QPointF centre(viewport()->width() / 2.0, viewport()->height() / 2.0);

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <mutex>
 
 namespace voska {
@@ -58,6 +59,34 @@ QImage InSrgb(const QImage& image, const QRectF& visible, int width, int height,
     return part;
 }
 
+// Draws `from`, in the pixels of `pixels`, into `to` on the canvas, in the screen's sRGB.
+void DrawPicturePart(QPainter& painter, const QImage& pixels, const QRectF& from, const QRectF& to, bool smooth)
+{
+    const QColorSpace& space = pixels.colorSpace();
+    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
+        painter.drawImage(to.topLeft(), InSrgb(pixels, from, int(to.width()), int(to.height()), smooth));
+    else
+        painter.drawImage(to, pixels, from);
+}
+
+// Draws over the visible part of the current picture the pixels a history step kept of it.
+void DrawStepPixels(QPainter& painter, const HistoryStep& step, const VisibleImagePart& part, bool smooth)
+{
+    const ImageRect& shown = part.pixels;
+    const int left = std::max(step.area.X, shown.X);
+    const int top = std::max(step.area.Y, shown.Y);
+    const int right = std::min(step.area.X + step.area.Width, shown.X + shown.Width);
+    const int bottom = std::min(step.area.Y + step.area.Height, shown.Y + shown.Height);
+    if (left >= right || top >= bottom)
+        return;
+    const double scaleX = part.width / shown.Width;
+    const double scaleY = part.height / shown.Height;
+    const QRectF from(left - step.area.X, top - step.area.Y, right - left, bottom - top);
+    const QRectF to(part.left + (left - shown.X) * scaleX, part.top + (top - shown.Y) * scaleY, (right - left) * scaleX,
+        (bottom - top) * scaleY);
+    DrawPicturePart(painter, step.pixels->Image(), from, to, smooth);
+}
+
 } // namespace
 
 void CVoskaView::paintEvent(QPaintEvent* event)
@@ -65,8 +94,7 @@ void CVoskaView::paintEvent(QPaintEvent* event)
     Bitmap* image = m_doc ? m_doc->CurrentImage() : nullptr;
     if (!image)
         return; // the window's background colour shows
-    if (m_showImageBefore && m_doc->ImageBeforeCurrent())
-        image = m_doc->ImageBeforeCurrent();
+    const HistoryStep* before = m_showImageBefore ? m_doc->StepBeforeCurrent() : nullptr;
     CVoskaDoc& doc = *m_doc;
     const int cw = viewport()->width();
     const int ch = viewport()->height();
@@ -79,18 +107,16 @@ void CVoskaView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.fillRect(0, 0, cw, ch, Qt::white);
     // Reduced photos look noisy with nearest-pixel sampling; enlarged ones should show crisp pixels.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, view.zoom < 1.0f);
+    const bool smooth = view.zoom < 1.0f;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     {
         // A running fill writes into this image.
         std::lock_guard lock(image->PixelLock());
-        const QColorSpace& space = image->Image().colorSpace();
-        const QRectF from(src.X, src.Y, src.Width, src.Height);
-        if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
-            painter.drawImage(QPointF(part.left, part.top),
-                InSrgb(image->Image(), from, part.width, part.height, view.zoom < 1.0f));
-        else
-            painter.drawImage(QRectF(part.left, part.top, part.width, part.height), image->Image(), from);
+        DrawPicturePart(painter, image->Image(), QRectF(src.X, src.Y, src.Width, src.Height),
+            QRectF(part.left, part.top, part.width, part.height), smooth);
     }
+    if (before && before->pixels)
+        DrawStepPixels(painter, *before, part, smooth);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 
     // A stroke counts as painted only at its end; the first one on an empty region shows while it is painted.

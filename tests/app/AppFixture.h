@@ -40,6 +40,12 @@ protected:
         return app->InitInstance(QStringList {QStringLiteral("voska")} + files);
     }
 
+    // Pictures open at 1:1 however large, for tests that size the window only after the start.
+    static void OpenAtActualSize()
+    {
+        QSettings(QStringLiteral("Dovlek"), QStringLiteral("Voska")).setValue("Workspace/OpenZoom", "actual");
+    }
+
     CMainFrame* Frame() const { return app->MainFrame(); }
     CVoskaDoc* Doc() const { return app->Document(); }
 

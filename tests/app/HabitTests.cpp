@@ -90,6 +90,7 @@ TEST_F(Habits, PolygonToolShowsTheCrossHairOverThePicture)
 
 TEST_F(Habits, FitButtonAndCtrl9ShowTheWholePictureAndTheStatusBarFollowsTheZoom)
 {
+    OpenAtActualSize();
     ASSERT_TRUE(Start({Image("fit.png", 1600, 1200)}));
     Activate();
     Frame()->resize(900, 700);
@@ -148,6 +149,7 @@ TEST_F(Habits, ApplicationMenuRunsFromTheKeyboard)
 
 TEST_F(Habits, ARunningFillShowsTheBusyArrowAndItsPercentageAndHandsBackOnlyItsOwnPointer)
 {
+    OpenAtActualSize();
     ASSERT_TRUE(Start({Image("busy.png", 900, 700)}));
     Activate();
     Frame()->resize(1300, 1100);

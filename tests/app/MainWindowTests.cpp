@@ -1,5 +1,6 @@
 // The main window: command states on the ribbon, keys, the status bar and accessibility.
 #include "AppFixture.h"
+#include "HistorySteps.h"
 #include "app/BrushSettings.h"
 #include "app/StatusBar.h"
 #include "framework/CommandIds.h"
@@ -91,7 +92,7 @@ TEST_F(MainWindow, CtrlZAndCtrlYDriveUndoAndRedo)
 {
     ASSERT_TRUE(Start({Image("undo.png")}));
     Activate();
-    Doc()->PushHistoryImage(std::make_unique<Bitmap>(test::CoordinateImage(64, 48)));
+    test::PushWholePictureStep(*Doc(), test::CoordinateImage(64, 48));
     Frame()->Actions()->Refresh();
     CVoskaView* view = Frame()->View();
     view->setFocus();
@@ -205,7 +206,7 @@ TEST_F(MainWindow, UndoRedoAndBrushKeysStillWorkAfterANumberBoxTookTheKeyboard)
     ASSERT_TRUE(Start({Image("keys.png")}));
     Frame()->resize(Frame()->RibbonBar()->WidthAtLevel(0) + 50, 600); // the boxes beside the buttons
     Activate();
-    Doc()->PushHistoryImage(std::make_unique<Bitmap>(test::CoordinateImage(64, 48)));
+    test::PushWholePictureStep(*Doc(), test::CoordinateImage(64, 48));
     Frame()->Actions()->Refresh();
     auto* settings = Frame()->findChild<CBrushSettings*>();
     ASSERT_NE(settings, nullptr);
@@ -292,7 +293,7 @@ TEST_F(MainWindow, ShortcutsWorkAtStartAndAgainAfterEveryDialog)
 {
     ASSERT_TRUE(Start({Image("focus.png")}));
     EXPECT_TRUE(QTest::qWaitForWindowActive(Frame(), 1000));
-    Doc()->PushHistoryImage(std::make_unique<Bitmap>(test::CoordinateImage(64, 48)));
+    test::PushWholePictureStep(*Doc(), test::CoordinateImage(64, 48));
     Frame()->Actions()->Refresh();
     CWidgetUiServices widgets;
     const auto closeWhenUp = [] {

@@ -46,6 +46,7 @@ protected:
     // Starts with a photo large enough that a job lasts a while, in a window that shows all of it.
     void StartBig()
     {
+        OpenAtActualSize();
         ASSERT_TRUE(Start({Photo("big.png", 900, 700)}));
         Frame()->resize(1300, 1100);
         QApplication::processEvents();

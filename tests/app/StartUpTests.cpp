@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "app/ApplicationMenu.h"
 #include "framework/CommandIds.h"
+#include "view/VoskaView.h"
 
 #include <QAbstractButton>
 
@@ -27,6 +28,33 @@ TEST_F(StartUp, WithFileOpensItBeforeTheWindowShows)
     EXPECT_EQ(Doc()->CurrentImage()->GetWidth(), 64);
     EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("start.png - Voska"));
     EXPECT_EQ(app->RecentFiles().Entries(), QStringList {path});
+}
+
+TEST_F(StartUp, APictureLargerThanTheWindowOpensFittedUnlessTheSettingSaysActual)
+{
+    const QString path = Image("large.png", 3000, 2000);
+    for (const char* setting : {"", "fit", "actual"}) {
+        SCOPED_TRACE(setting);
+        if (*setting)
+            QSettings("Dovlek", "Voska").setValue("Workspace/OpenZoom", setting);
+        ASSERT_TRUE(Start({path}));
+        CVoskaView* view = Frame()->View();
+        if (QLatin1String(setting) == QLatin1String("actual")) {
+            EXPECT_EQ(Doc()->m_zoom, 1.0f);
+            continue;
+        }
+        // The largest zoom of the ladder at which the whole picture shows.
+        EXPECT_LT(Doc()->m_zoom, 1.0f);
+        EXPECT_LE(view->TotalSize().width(), view->viewport()->width());
+        EXPECT_LE(view->TotalSize().height(), view->viewport()->height());
+        EXPECT_TRUE(view->TotalSize().width() * 2 > view->viewport()->width()
+            || view->TotalSize().height() * 2 > view->viewport()->height());
+        // A picture that fits opens at 1:1.
+        ASSERT_TRUE(Doc()->OpenDocumentFile(Image("small.png", 100, 80)));
+        EXPECT_EQ(Doc()->m_zoom, 1.0f);
+        ASSERT_TRUE(Doc()->OpenDocumentFile(path));
+        EXPECT_LT(Doc()->m_zoom, 1.0f);
+    }
 }
 
 TEST_F(StartUp, WithFileThatCannotBeOpenedReportsAndFails)

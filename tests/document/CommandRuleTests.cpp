@@ -49,7 +49,7 @@ TEST(CommandRules, TableWithAndWithoutImageAndWhileBusy)
     for (const Rule& rule : kRules)
         EXPECT_EQ(Enabled(doc, rule.id), rule.withoutImage) << "no image, command " << rule.id;
 
-    doc.m_history[0] = Bitmap::Create(8, 8, QImage::Format_RGB32);
+    doc.m_image = Bitmap::Create(8, 8, QImage::Format_RGB32);
     doc.AppendOutlinePoint(1, 1);
     doc.AppendOutlinePoint(2, 1);
     for (const Rule& rule : kRules)
@@ -70,7 +70,7 @@ TEST(CommandRules, RunNeedsTwoOutlinePoints)
 {
     test::RecordingUi ui;
     CVoskaDoc doc(ui);
-    doc.m_history[0] = Bitmap::Create(8, 8, QImage::Format_RGB32);
+    doc.m_image = Bitmap::Create(8, 8, QImage::Format_RGB32);
     doc.AppendOutlinePoint(1, 1);
     EXPECT_FALSE(Enabled(doc, ID_FILL_RUN));
 }
@@ -111,7 +111,7 @@ TEST(Document, NewDocumentKeepsImageAndClearsNameAndFlag)
 {
     test::RecordingUi ui;
     CVoskaDoc doc(ui);
-    doc.m_history[0] = Bitmap::Create(8, 8, QImage::Format_RGB32);
+    doc.m_image = Bitmap::Create(8, 8, QImage::Format_RGB32);
     doc.SetPathName("/tmp/photo.png");
     doc.SetModifiedFlag();
     ui.saveAnswer = SaveChangesAnswer::No;

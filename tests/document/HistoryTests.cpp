@@ -1,27 +1,38 @@
 // The history ring, undo and redo, the zoom ladder and the outline storage.
 #include "document/VoskaDoc.h"
 #include "framework/CommandIds.h"
+#include "HistorySteps.h"
 #include "RecordingUi.h"
+#include "TestImages.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace voska;
 
 namespace {
 
-// A document with a 4 x 3 image at position 0, as after an open; each pushed image is tagged by its width.
+// A document with a 4 x 3 picture at position 0, as after an open; each step turns the whole picture into one
+// colour whose red is the step's tag.
 struct LoadedDoc {
     test::RecordingUi ui;
     CVoskaDoc doc {ui};
-    LoadedDoc() { doc.m_history[0] = Bitmap::Create(4, 3, QImage::Format_RGB32); }
-    void Push(int tag) { doc.PushHistoryImage(Bitmap::Create(tag, 1, QImage::Format_RGB32)); }
+    LoadedDoc() { doc.m_image = std::make_unique<Bitmap>(test::FilledImage(4, 3, Qt::black)); }
+    void Push(int tag) { test::PushWholePictureStep(doc, test::FilledImage(4, 3, QColor(tag, 0, 0))); }
     bool Can(unsigned id)
     {
         CCmdUI state;
         EXPECT_TRUE(doc.OnUpdateCmdUI(id, state));
         return state.enabled;
     }
-    int CurrentTag() const { return doc.CurrentImage() ? doc.CurrentImage()->GetWidth() : -1; }
+    int CurrentTag() const { return qRed(doc.CurrentImage()->Image().pixel(3, 2)); }
+    int StepsWithPixels() const
+    {
+        return int(std::count_if(doc.m_history.begin(), doc.m_history.end(), [](const HistoryStep& step) {
+            return step.pixels != nullptr;
+        }));
+    }
 };
 
 } // namespace
@@ -33,15 +44,18 @@ TEST(History, EightRunsThenUndoSevenTimes)
         d.Push(100 + i);
     EXPECT_EQ(d.doc.m_historyPos, 8u);
     EXPECT_EQ(d.CurrentTag(), 108);
+    // The first step can never be undone again once the eighth is made, so only seven keep pixels.
+    EXPECT_EQ(d.StepsWithPixels(), 7);
     for (int i = 0; i < 7; ++i) {
         ASSERT_TRUE(d.Can(ID_EDIT_UNDO)) << "undo " << i;
         d.doc.OnCmdMsg(ID_EDIT_UNDO);
     }
     EXPECT_EQ(d.CurrentTag(), 101);
     EXPECT_FALSE(d.Can(ID_EDIT_UNDO));
-    // Position 0 fell out of the ring when position 8 took its slot.
-    EXPECT_EQ(d.doc.m_history[0]->GetWidth(), 108);
     EXPECT_TRUE(d.Can(ID_EDIT_REDO));
+    for (int i = 0; i < 7; ++i)
+        d.doc.OnCmdMsg(ID_EDIT_REDO);
+    EXPECT_EQ(d.CurrentTag(), 108);
 }
 
 TEST(History, PushAfterUndoDiscardsRedoStates)
@@ -57,7 +71,7 @@ TEST(History, PushAfterUndoDiscardsRedoStates)
     EXPECT_EQ(d.doc.m_historyEnd, 2u);
     EXPECT_FALSE(d.Can(ID_EDIT_REDO));
     EXPECT_EQ(d.CurrentTag(), 104);
-    EXPECT_EQ(d.doc.m_history[3], nullptr);
+    EXPECT_EQ(d.doc.m_history[3].pixels, nullptr);
     d.doc.OnEditUndo();
     EXPECT_EQ(d.CurrentTag(), 101);
 }
@@ -74,11 +88,11 @@ TEST(History, UndoNeverReachesASlotThatAPushEmptied)
     int undos = 0;
     while (d.Can(ID_EDIT_UNDO)) {
         d.doc.OnEditUndo();
-        ASSERT_NE(d.doc.CurrentImage(), nullptr);
         ++undos;
     }
     EXPECT_EQ(d.doc.m_historyPos, 3u);
     EXPECT_EQ(undos, 5);
+    EXPECT_EQ(d.CurrentTag(), 103);
 }
 
 TEST(History, FillThenUndoAndRedo)
@@ -86,11 +100,23 @@ TEST(History, FillThenUndoAndRedo)
     LoadedDoc d;
     d.Push(101);
     d.doc.OnEditUndo();
-    EXPECT_EQ(d.CurrentTag(), 4);
+    EXPECT_EQ(d.CurrentTag(), 0);
     EXPECT_FALSE(d.Can(ID_EDIT_UNDO));
     EXPECT_TRUE(d.Can(ID_EDIT_REDO));
     d.doc.OnEditRedo();
     EXPECT_EQ(d.CurrentTag(), 101);
+}
+
+TEST(History, DroppingTheNewestStepBringsItsPixelsBack)
+{
+    LoadedDoc d;
+    d.Push(101);
+    d.Push(102);
+    d.doc.DropNewestHistoryStep();
+    EXPECT_EQ(d.CurrentTag(), 101);
+    EXPECT_EQ(d.doc.m_historyPos, 1u);
+    EXPECT_EQ(d.doc.m_historyEnd, 1u);
+    EXPECT_FALSE(d.Can(ID_EDIT_REDO));
 }
 
 TEST(Zoom, LadderBothWaysWithRules)

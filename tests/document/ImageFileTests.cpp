@@ -1,5 +1,6 @@
 // Opening and saving image files: formats, encoders, failures and bad input.
 #include "document/VoskaDoc.h"
+#include "HistorySteps.h"
 #include "framework/imageio/ImageCodecs.h"
 #include "RecordingUi.h"
 #include "RefuseThreads.h"
@@ -181,7 +182,7 @@ TEST_F(ImageFiles, OpenAfterOpenResetsViewStateButKeepsTool)
 {
     OpenPhoto();
     doc.m_zoom = 4.0f;
-    doc.PushHistoryImage(Bitmap::Create(40, 30, QImage::Format_RGB32));
+    test::PushWholePictureStep(doc, test::FilledImage(40, 30, Qt::black));
     doc.AppendOutlinePoint(1, 1);
     doc.AppendOutlinePoint(2, 2);
     doc.m_sourceRect = {1, 1, 10, 10};
@@ -200,7 +201,7 @@ TEST_F(ImageFiles, SaveOverwritesTheOpenedFileAndWritesTheCurrentImage)
 {
     OpenPhoto();
     auto copy = doc.CurrentImage()->CloneArea(0, 0, 40, 30, doc.CurrentImage()->GetPixelFormat());
-    doc.PushHistoryImage(Bitmap::Create(40, 30, QImage::Format_RGB32)); // a black "fill result"
+    test::PushWholePictureStep(doc, test::FilledImage(40, 30, Qt::black)); // a black "fill result"
     doc.OnEditUndo();
     doc.SetModifiedFlag();
     ASSERT_TRUE(doc.OnSaveDocument(Path("photo.png")));
@@ -246,25 +247,27 @@ TEST_F(ImageFiles, BadInputGetsItsMessageAndOutcome)
     WriteBytes("huge.png", HugePngHeader());
     QDir(dir.path()).mkdir("folder");
 
+    const char* const cannotOpen = "不能打开图像！";
     struct Case {
         const char* name;
-        bool fileError; // refused before anything changes; otherwise the decode fails and the document is Empty
+        const char* error; // null: refused before anything changes; otherwise the open fails and the document is Empty
     };
     const Case cases[] = {
-        {"empty.png", false}, {"truncated.png", false}, {"text.jpg", false}, {"huge.png", false},
-        {"folder", true}, {"missing.png", true},
+        {"empty.png", cannotOpen}, {"truncated.png", cannotOpen}, {"text.jpg", cannotOpen},
+        {"huge.png", "图像太大，无法打开：60000 × 60000 像素超过了本程序能处理的 536 百万像素。"},
+        {"folder", nullptr}, {"missing.png", nullptr},
     };
     for (const Case& c : cases) {
         OpenPhoto();
         ui.errors.clear();
         EXPECT_FALSE(doc.OpenDocumentFile(Path(c.name))) << c.name;
         ASSERT_EQ(ui.errors.size(), 1) << c.name;
-        if (c.fileError) {
-            EXPECT_NE(ui.errors[0], QString("不能打开图像！")) << c.name;
+        if (!c.error) {
+            EXPECT_NE(ui.errors[0], QString(cannotOpen)) << c.name;
             EXPECT_NE(doc.CurrentImage(), nullptr) << c.name;
             EXPECT_EQ(doc.GetTitle(), QString("photo.png")) << c.name;
         } else {
-            EXPECT_EQ(ui.errors[0], QString("不能打开图像！")) << c.name;
+            EXPECT_EQ(ui.errors[0], QString::fromUtf8(c.error)) << c.name;
             EXPECT_EQ(doc.CurrentImage(), nullptr) << c.name;
             EXPECT_EQ(doc.m_targetMask, nullptr) << c.name;
         }

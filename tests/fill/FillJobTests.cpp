@@ -106,7 +106,7 @@ struct JobFixture {
         : original(image)
     {
         poster.target = &job;
-        doc.m_history[0] = std::make_unique<Bitmap>(image);
+        doc.m_image = std::make_unique<Bitmap>(image);
         doc.m_targetMask = Bitmap::Create(image.width(), image.height(), PixelFormat8bppIndexed);
         doc.m_sourceMask = Bitmap::Create(image.width(), image.height(), PixelFormat8bppIndexed);
         Select(60, 40, 90, 70);
@@ -232,7 +232,7 @@ TEST(FillJobControl, RunAfterUndoDiscardsTheUndoneResult)
 TEST(FillJobControl, ImageThatCannotBeCopiedIsNotPushed)
 {
     JobFixture f;
-    f.doc.m_history[0] = std::make_unique<Bitmap>(QImage()); // stands for a copy that cannot be allocated
+    f.doc.m_image = std::make_unique<Bitmap>(QImage()); // stands for a copy that cannot be allocated
     f.job.OnRun();
     EXPECT_EQ(f.ui.errors.size(), 1);
     EXPECT_EQ(f.doc.m_historyPos, 0u);
@@ -280,7 +280,7 @@ void RunAndUndo(JobFixture& f)
 // Nothing pushed, the redo step kept, nothing marked, no job started.
 ::testing::AssertionResult NothingHappened(JobFixture& f)
 {
-    if (f.doc.m_historyPos != 0 || f.doc.m_historyEnd != 1 || !f.doc.m_history[1])
+    if (f.doc.m_historyPos != 0 || f.doc.m_historyEnd != 1 || !f.doc.m_history[1].pixels)
         return ::testing::AssertionFailure() << "history " << f.doc.m_historyPos << ".." << f.doc.m_historyEnd;
     if (f.doc.IsModified() || f.doc.m_jobActive || !f.statusBar.texts.empty() || f.doc.m_tool != ToolRectangle)
         return ::testing::AssertionFailure() << "a job started";

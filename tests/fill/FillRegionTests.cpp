@@ -32,7 +32,7 @@ struct RecordingNotifier : FillNotifier {
     }
 };
 
-// A document holding `image` at position 0 and a copy at position 1, as Run leaves it.
+// A document holding `image`, as a fill finds it.
 struct FillDoc {
     test::RecordingUi ui;
     CVoskaDoc doc {ui};
@@ -43,10 +43,9 @@ struct FillDoc {
         : original(image)
     {
         notifier.doc = &doc;
-        doc.m_history[0] = std::make_unique<Bitmap>(image);
+        doc.m_image = std::make_unique<Bitmap>(image);
         doc.m_targetMask = Bitmap::Create(image.width(), image.height(), PixelFormat8bppIndexed);
         doc.m_sourceMask = Bitmap::Create(image.width(), image.height(), PixelFormat8bppIndexed);
-        doc.PushHistoryImage(std::make_unique<Bitmap>(image.copy()));
     }
     void SelectRectangle(int x0, int y0, int x1, int y1) { test::SelectRectangle(doc, x0, y0, x1, y1); }
     FillJobResult Fill(std::int64_t stopBefore = -1, fill::FillMethod method = fill::FillMethod::Standard)

@@ -73,11 +73,7 @@ bool SamePixel(const QImage& a, const QImage& b, int x, int y)
 FillJobResult FillAndCheck(CVoskaDoc& doc, std::int64_t stopBeforePixel)
 {
     Bitmap* current = doc.CurrentImage();
-    std::unique_ptr<Bitmap> copy = current->CloneArea(0, 0, current->GetWidth(), current->GetHeight(), current->GetPixelFormat());
-    Require(copy != nullptr, "the whole image can be copied");
-    copy->CopyColorTable(*current);
     const QImage before = current->Image().copy();
-    doc.PushHistoryImage(std::move(copy));
 
     CountingNotifier notifier;
     FillJobOptions options;

@@ -82,7 +82,7 @@ int FuzzMaskFill(const std::uint8_t* data, std::size_t size)
 
     SilentUi ui;
     CVoskaDoc doc(ui);
-    doc.m_history[0] = std::make_unique<Bitmap>(image);
+    doc.m_image = std::make_unique<Bitmap>(image);
     doc.m_targetMask = Bitmap::Create(width, height, PixelFormat8bppIndexed);
     doc.m_sourceMask = Bitmap::Create(width, height, PixelFormat8bppIndexed);
     for (int i = 0; i < count; ++i)

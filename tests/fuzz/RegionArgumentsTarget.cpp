@@ -63,7 +63,7 @@ int FuzzRegionArguments(const std::uint8_t* data, std::size_t size)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb(x * 37 % 256, y * 59 % 256, (x ^ y) * 13 % 256));
-    doc.m_history[0] = std::make_unique<Bitmap>(image);
+    doc.m_image = std::make_unique<Bitmap>(image);
     doc.m_targetMask = Bitmap::Create(width, height, PixelFormat8bppIndexed);
     doc.m_sourceMask = Bitmap::Create(width, height, PixelFormat8bppIndexed);
     error.clear();

@@ -1,4 +1,5 @@
-// Pictures right at the decoding limit: one just under it opens and takes eight fills, one just over it is refused.
+// Large pictures: 100 megapixels open and take eight fills in little more than their own memory; a picture the memory
+// there is cannot hold is refused before it is decoded, with the figures.
 #include "document/VoskaDoc.h"
 #include "fill/FillRegion.h"
 #include "selection/SelectionMasks.h"
@@ -17,9 +18,7 @@ using namespace voska;
 
 namespace {
 
-// 10240 x 10240 pixels at four bytes are exactly the limit.
 constexpr int kSide = 10240;
-static_assert(qint64(kSide) * kSide * 4 == kMaxDecodedBytes);
 
 using test::SelectRectangle;
 using test::SilentNotifier;
@@ -44,7 +43,7 @@ long PeakResidentMegabytes()
     return usage.ru_maxrss / 1024;
 }
 
-TEST(DecodingLimit, JustUnderTheLimitOpensAndTakesEightFills)
+TEST(DecodingLimit, HundredMegapixelsOpenAndTakeEightFills)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("under.png");
@@ -58,7 +57,7 @@ TEST(DecodingLimit, JustUnderTheLimitOpensAndTakesEightFills)
     for (int fill = 0; fill < 8; ++fill) {
         SCOPED_TRACE(fill);
         SelectRectangle(doc, 100, 100, 104, 104);
-        ASSERT_TRUE(PrepareFillSlot(doc));
+        ASSERT_TRUE(PrepareFillStep(doc));
         FillJobOptions options;
         options.seed = std::uint64_t(fill);
         const FillJobResult result = FillRegion(doc, notifier, options);
@@ -71,25 +70,30 @@ TEST(DecodingLimit, JustUnderTheLimitOpensAndTakesEightFills)
     const long peak = PeakResidentMegabytes();
     testing::Test::RecordProperty("peak_resident_megabytes", int(peak));
     std::cout << "peak resident memory after eight fills: " << peak << " MB\n";
-    // Eight history images of 400 MB and the masks; far more would mean images are kept that should be gone.
-    EXPECT_LT(peak, 6000);
+    // The picture's 400 MB, its masks and what decoding needed; the steps keep only the holes' surroundings.
+    EXPECT_LT(peak, 1500);
 }
 
-TEST(DecodingLimit, JustOverTheLimitIsRefused)
+std::int64_t HundredMegabytes()
 {
-    // One byte a pixel keeps the file cheap to make; the limit counts four bytes a pixel whatever the format.
+    return 100 << 20;
+}
+
+TEST(DecodingLimit, APictureTheMemoryCannotHoldIsRefusedBeforeDecoding)
+{
     QTemporaryDir dir;
-    const QString path = dir.filePath("over.png");
-    WriteFlatPicture(path, kSide, kSide + 1, QImage::Format_Grayscale8);
+    const QString path = dir.filePath("large.png");
+    WriteFlatPicture(path, 5000, 4000, QImage::Format_Grayscale8);
     test::RecordingUi ui;
     CVoskaDoc doc(ui);
+    doc.SetMemoryProbe(&HundredMegabytes);
     EXPECT_FALSE(doc.OpenDocumentFile(path));
-    EXPECT_EQ(ui.errors, QStringList {"不能打开图像！"});
+    EXPECT_EQ(ui.errors, QStringList {"图像太大，无法打开：5000 × 4000 像素需要约 140 MB 内存，而目前可用的只有约 100 MB。"});
     EXPECT_EQ(doc.CurrentImage(), nullptr);
     EXPECT_EQ(doc.m_targetMask, nullptr);
 
-    // The same picture one row shorter is within the limit and opens.
-    WriteFlatPicture(path, kSide, kSide, QImage::Format_Grayscale8);
+    // A picture that fits opens.
+    WriteFlatPicture(path, 3000, 2000, QImage::Format_Grayscale8);
     ui.errors.clear();
     EXPECT_TRUE(doc.OpenDocumentFile(path));
     EXPECT_TRUE(ui.errors.isEmpty());

@@ -25,7 +25,7 @@ using test::SilentNotifier;
 // Run's part of a fill: a copy of the current image as the newest position, then the job on this thread.
 FillJobResult Fill(CVoskaDoc& doc)
 {
-    if (!PrepareFillSlot(doc))
+    if (!PrepareFillStep(doc))
         return {};
     SilentNotifier notifier;
     FillJobOptions options;
@@ -116,33 +116,33 @@ TEST_F(OddImages, HeadersClaimingTooManyPixelsAreRefused)
 {
     // A JPEG whose frame header claims 65000 x 65000 pixels, then nothing.
     const QByteArray jpeg = QByteArray::fromHex("ffd8ffc0000b08fde8fde801011100ffda000801010000003f00ffd9");
-    // A BMP header claiming 12000 x 12000 pixels of 24 bits (Qt itself refuses more than 16384 x 16384).
+    // A BMP header claiming 30000 x 30000 pixels of 24 bits: Qt refuses more than 16384 x 16384 and tells no size.
     QByteArray bmp = QByteArray::fromHex("424d") + QByteArray(12, '\0');
     bmp[10] = 54;
-    QByteArray info = QByteArray::fromHex("28000000") + QByteArray::fromHex("e02e0000") + QByteArray::fromHex("e02e0000")
+    QByteArray info = QByteArray::fromHex("28000000") + QByteArray::fromHex("30750000") + QByteArray::fromHex("30750000")
         + QByteArray::fromHex("01001800") + QByteArray(24, '\0');
     bmp += info;
-    // A GIF with a 12000 x 12000 screen around a 1 x 1 picture; Qt tells its size only when decoding, and
+    // A GIF with a 65535 x 65535 screen around a 1 x 1 picture; Qt tells its size only when decoding, and
     // its own allocation limit, raised to ours, refuses it then.
-    const QByteArray gif = QByteArray::fromHex("474946383961e02ee02e800000000000ffffff2c00000000010001000002024401003b");
+    const QByteArray gif = QByteArray::fromHex("474946383961ffffffff800000000000ffffff2c00000000010001000002024401003b");
     struct Case {
         const char* name;
         QByteArray bytes;
-        bool sizeKnownBeforeDecoding;
+        const char* error;
     };
-    const Case files[] = {{"huge.jpg", jpeg, true}, {"huge.bmp", bmp, true}, {"huge.gif", gif, false}};
-    for (const auto& [name, bytes, sizeKnown] : files) {
+    const Case files[] = {
+        {"huge.jpg", jpeg, "图像太大，无法打开：65000 × 65000 像素超过了本程序能处理的 536 百万像素。"},
+        {"huge.bmp", bmp, "不能打开图像！"},
+        {"huge.gif", gif, "不能打开图像！"},
+    };
+    for (const auto& [name, bytes, error] : files) {
         SCOPED_TRACE(name);
         test::WriteImage(test::CoordinateImage(8, 8), Path("small.png"), "png");
         ASSERT_TRUE(doc.OpenDocumentFile(Path("small.png")));
         WriteBytes(name, bytes);
-        const QSize claimed = QImageReader(Path(name)).size();
-        if (sizeKnown) {
-            EXPECT_GT(qint64(claimed.width()) * claimed.height() * 4, kMaxDecodedBytes);
-        }
         ui.errors.clear();
         EXPECT_FALSE(doc.OpenDocumentFile(Path(name)));
-        EXPECT_EQ(ui.errors, QStringList {"不能打开图像！"});
+        EXPECT_EQ(ui.errors, QStringList {QString::fromUtf8(error)});
         EXPECT_EQ(doc.CurrentImage(), nullptr);
     }
 }

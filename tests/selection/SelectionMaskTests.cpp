@@ -17,7 +17,7 @@ struct MaskDoc {
     CVoskaDoc doc {ui};
     MaskDoc(int width, int height)
     {
-        doc.m_history[0] = Bitmap::Create(width, height, QImage::Format_RGB32);
+        doc.m_image = Bitmap::Create(width, height, QImage::Format_RGB32);
         doc.m_targetMask = Bitmap::Create(width, height, PixelFormat8bppIndexed);
         doc.m_sourceMask = Bitmap::Create(width, height, PixelFormat8bppIndexed);
     }

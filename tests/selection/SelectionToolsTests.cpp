@@ -47,7 +47,7 @@ struct ToolFixture {
 
     ToolFixture()
     {
-        doc.m_history[0] = Bitmap::Create(400, 300, QImage::Format_RGB32);
+        doc.m_image = Bitmap::Create(400, 300, QImage::Format_RGB32);
         doc.m_targetMask = Bitmap::Create(400, 300, PixelFormat8bppIndexed);
         doc.m_sourceMask = Bitmap::Create(400, 300, PixelFormat8bppIndexed);
     }

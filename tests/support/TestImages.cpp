@@ -18,6 +18,13 @@ QImage CoordinateImage(int width, int height, QImage::Format format)
     return image.convertToFormat(format);
 }
 
+QImage FilledImage(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
 void WriteImage(const QImage& image, const QString& path, const char* format)
 {
     QImageWriter writer(path, format);

@@ -1,5 +1,6 @@
 // Moving about the canvas with the wheel and the keys, fitting the picture, and a look at the picture before a fill.
 #include "TestImages.h"
+#include "HistorySteps.h"
 #include "ViewFixture.h"
 #include "framework/CommandIds.h"
 
@@ -14,13 +15,6 @@ using namespace voska;
 using test::ViewFixture;
 
 namespace {
-
-QImage Filled(int width, int height, QColor colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
 
 void Wheel(QWidget* target, QPoint delta, Qt::KeyboardModifiers modifiers, QPointF at = {10, 10})
 {
@@ -47,7 +41,7 @@ TEST(CanvasNavigation, AWheelNotchNeverScrollsMoreThanATenthOfTheVisibleArea)
 {
     for (const float zoom : {0.5f, 1.0f, 4.0f, 16.0f}) {
         ViewFixture f(300, 200);
-        f.Show(Filled(800, 600, Qt::gray), zoom);
+        f.Show(test::FilledImage(800, 600, Qt::gray), zoom);
         Wheel(f.view.viewport(), {0, -120}, {});
         EXPECT_GT(Scroll(f).y(), 0) << zoom;
         EXPECT_LE(Scroll(f).y(), 20) << zoom;
@@ -57,7 +51,7 @@ TEST(CanvasNavigation, AWheelNotchNeverScrollsMoreThanATenthOfTheVisibleArea)
 TEST(CanvasNavigation, ShiftWheelAndHorizontalWheelsScrollSideways)
 {
     ViewFixture f(300, 200);
-    f.Show(Filled(800, 600, Qt::gray), 1.0f);
+    f.Show(test::FilledImage(800, 600, Qt::gray), 1.0f);
     const int notch = std::min(QApplication::wheelScrollLines() * f.view.horizontalScrollBar()->singleStep(), 30);
     Wheel(f.view.viewport(), {0, -120}, Qt::ShiftModifier);
     EXPECT_EQ(Scroll(f), QPoint(notch, 0));
@@ -72,7 +66,7 @@ TEST(CanvasNavigation, ShiftWheelAndHorizontalWheelsScrollSideways)
 TEST(CanvasNavigation, CtrlWheelZoomsOneStepANotchAroundThePointer)
 {
     ViewFixture f(300, 200);
-    f.Show(Filled(800, 600, Qt::gray), 1.0f);
+    f.Show(test::FilledImage(800, 600, Qt::gray), 1.0f);
     f.ScrollTo(100, 50);
     const QPointF pointer(150, 80);
     const QPointF under = ImageAt(f, pointer);
@@ -95,7 +89,7 @@ TEST(CanvasNavigation, CtrlWheelZoomsOneStepANotchAroundThePointer)
 TEST(CanvasNavigation, ZoomKeysKeepTheCentreAndFollowTheCommandRules)
 {
     ViewFixture f(300, 200);
-    f.Show(Filled(800, 600, Qt::gray), 1.0f);
+    f.Show(test::FilledImage(800, 600, Qt::gray), 1.0f);
     f.ScrollTo(200, 100);
     const QPointF centre(150, 100);
     const QPointF under = ImageAt(f, centre);
@@ -118,7 +112,7 @@ TEST(CanvasNavigation, ZoomKeysKeepTheCentreAndFollowTheCommandRules)
 TEST(CanvasNavigation, ArrowPageHomeAndEndKeysScroll)
 {
     ViewFixture f(300, 200);
-    f.Show(Filled(800, 600, Qt::gray), 1.0f);
+    f.Show(test::FilledImage(800, 600, Qt::gray), 1.0f);
     const int across = f.view.horizontalScrollBar()->singleStep();
     const int down = f.view.verticalScrollBar()->singleStep();
     const struct {
@@ -151,7 +145,7 @@ TEST(CanvasNavigation, FitShowsTheWholePictureAndNeedsAnImageAndNoJob)
     ASSERT_TRUE(f.view.OnUpdateCmdUI(ID_ZOOM_FIT, state));
     EXPECT_FALSE(state.enabled);
 
-    f.Show(Filled(800, 600, Qt::gray), 4.0f);
+    f.Show(test::FilledImage(800, 600, Qt::gray), 4.0f);
     f.ScrollTo(500, 500);
     ASSERT_TRUE(f.view.OnUpdateCmdUI(ID_ZOOM_FIT, state));
     EXPECT_TRUE(state.enabled);
@@ -169,10 +163,11 @@ TEST(CanvasNavigation, AnotherPictureOpensAtItsTopLeftCorner)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("next.png");
-    test::WriteImage(Filled(900, 700, Qt::gray), path, "png");
+    test::WriteImage(test::FilledImage(900, 700, Qt::gray), path, "png");
     ViewFixture f(300, 200);
-    f.Show(Filled(800, 600, Qt::gray), 2.0f);
+    f.Show(test::FilledImage(800, 600, Qt::gray), 2.0f);
     f.ScrollTo(700, 500);
+    f.view.SetOpenFitted(false);
     ASSERT_TRUE(f.doc.OnOpenDocument(path));
     EXPECT_EQ(f.doc.m_zoom, 1.0f);
     EXPECT_EQ(Scroll(f), QPoint(0, 0));
@@ -181,13 +176,13 @@ TEST(CanvasNavigation, AnotherPictureOpensAtItsTopLeftCorner)
 TEST(CanvasNavigation, HoldingBackslashShowsThePictureBeforeTheLastFillAndChangesNothing)
 {
     ViewFixture f(300, 200);
-    f.Show(Filled(100, 80, Qt::red), 1.0f);
+    f.Show(test::FilledImage(100, 80, Qt::red), 1.0f);
     // Without an earlier picture the key shows the current one.
     QTest::keyPress(&f.view, Qt::Key_Backslash);
     EXPECT_EQ(f.Painted().pixel(50, 40), qRgb(255, 0, 0));
     QTest::keyRelease(&f.view, Qt::Key_Backslash);
 
-    f.doc.PushHistoryImage(std::make_unique<Bitmap>(Filled(100, 80, Qt::blue)));
+    test::PushWholePictureStep(f.doc, test::FilledImage(100, 80, Qt::blue));
     f.doc.UpdateAllViews();
     EXPECT_EQ(f.Painted().pixel(50, 40), qRgb(0, 0, 255));
     QTest::keyPress(&f.view, Qt::Key_Backslash);

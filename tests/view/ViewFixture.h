@@ -28,7 +28,7 @@ struct ViewFixture {
 
     void Show(const QImage& image, float zoom)
     {
-        doc.m_history[0] = std::make_unique<Bitmap>(image);
+        doc.m_image = std::make_unique<Bitmap>(image);
         doc.m_zoom = zoom;
         doc.UpdateAllViews();
     }

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/mman.h>
 
@@ -62,6 +63,11 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
     }
     *status = Status::Ok;
     return std::make_unique<Bitmap>(std::move(image));
+}
+
+QSize Bitmap::ReadSize(const QString& path)
+{
+    return QImageReader(path).size();
 }
 
 std::unique_ptr<Bitmap> Bitmap::Create(int width, int height, QImage::Format format)
@@ -172,6 +178,24 @@ std::unique_ptr<Bitmap> Bitmap::CloneArea(int x, int y, int width, int height, Q
         return nullptr;
     }
     return std::make_unique<Bitmap>(std::move(copy));
+}
+
+bool Bitmap::SwapArea(int x, int y, Bitmap& other)
+{
+    QImage& part = other.m_image;
+    const int depth = m_image.depth();
+    if (part.format() != m_image.format() || !IsInside(m_image, x, y, part.width(), part.height())
+        || (depth < 8 && (x != 0 || part.width() != m_image.width())))
+        return false;
+    std::lock_guard lock(m_pixelLock);
+    const qsizetype rowBytes = (qsizetype(part.width()) * depth + 7) / 8;
+    const qsizetype offset = qsizetype(x) * (depth / 8);
+    for (int row = 0; row < part.height(); ++row) {
+        uchar* mine = m_image.bits() + qsizetype(y + row) * m_image.bytesPerLine() + offset;
+        uchar* theirs = part.bits() + qsizetype(row) * part.bytesPerLine();
+        std::swap_ranges(mine, mine + rowBytes, theirs);
+    }
+    return true;
 }
 
 void Bitmap::CopyColorTable(const Bitmap& other)

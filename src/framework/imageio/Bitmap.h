@@ -23,8 +23,9 @@ constexpr QImage::Format PixelFormat8bppIndexed = QImage::Format_Grayscale8;
 
 enum LockMode { ImageLockModeRead = 1, ImageLockModeWrite = 2 };
 
-// Decoding refuses pictures above this many bytes at four bytes a pixel (about 100 megapixels).
-constexpr qint64 kMaxDecodedBytes = 400ll * 1024 * 1024;
+// Decoding refuses pictures above this many bytes at four bytes a pixel (about 536 megapixels), the most whose
+// size in bytes Qt's readers accept. Below it, what fits the memory there is decides.
+constexpr qint64 kMaxDecodedBytes = 2047ll * 1024 * 1024;
 
 // A QImage whose pixels, when they are many, lie in 2 MB pages: touching them the first time then costs one page
 // fault per 2 MB instead of one per 4 KB, which is most of the time of opening a large photo. Null on failure.
@@ -60,6 +61,8 @@ public:
     // `status` set on failure. Damaged pixels and metadata left out do not fail it: they go into `report`.
     static std::unique_ptr<Bitmap> FromFile(const QString& path, Status* status, ImageMetadata* metadata,
         OpenReport* report);
+    // The size of the picture in a file as its header gives it, before any decoding; invalid when unknown.
+    static QSize ReadSize(const QString& path);
     // A bitmap of the size and format with every byte 0; null when it cannot be allocated.
     static std::unique_ptr<Bitmap> Create(int width, int height, QImage::Format format);
 
@@ -74,6 +77,10 @@ public:
 
     // An independent copy of a rectangle in `format`; null with the status recorded here on failure.
     std::unique_ptr<Bitmap> CloneArea(int x, int y, int width, int height, QImage::Format format);
+    // Exchanges, under the pixel lock, the pixels of the rectangle at `x`, `y` the size of `other` with those of
+    // `other`, which has this bitmap's format. Formats narrower than a byte need whole rows. False when the
+    // rectangle is not inside or the formats differ.
+    bool SwapArea(int x, int y, Bitmap& other);
     // Gives indexed formats the colour table of `other`.
     void CopyColorTable(const Bitmap& other);
 
