@@ -1,4 +1,5 @@
-// Times opening, a tiny fill and saving a 24-megapixel photo beside the system's own codec tools, and prints ratios.
+// Times opening, a tiny fill and saving a photo of 24, 100 or 250 megapixels beside the system's own codec tools, and
+// prints ratios; also the memory the document holds after the open and after eight small fills.
 #include "cli/ConsoleUi.h"
 #include "cli/RegionArguments.h"
 #include "cli/TerminalProgress.h"
@@ -15,15 +16,30 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace voska;
 
 namespace {
 
-constexpr int kRuns = 5;
+// A photo size: the packaged photo enlarged by `scale` and cut at (`left`, `top`).
+struct PhotoSize {
+    int megapixels;
+    int width;
+    int height;
+    const char* scale;
+    int left;
+    int top;
+};
+constexpr PhotoSize kSizes[] = {
+    {24, 6000, 4000, "1.6", 277, 1277},
+    {100, 12240, 8160, "3.2", 554, 2554},
+    {250, 20000, 12480, "5", 240, 3800},
+};
 const char* const kPhotoSource = "/usr/share/backgrounds/gnome/wood-l.webp"; // package gnome-backgrounds
 
 // The machine is shared, so each measurement keeps its fastest run: wall time, user + system CPU time of all
@@ -48,10 +64,10 @@ Run RunProgram(const std::vector<std::string>& command)
     return {double(timer.nsecsElapsed()) / 1e9, CpuSeconds(usage), usage.ru_maxrss};
 }
 
-Run Fastest(const std::function<Run()>& once)
+Run Fastest(int runs, const std::function<Run()>& once)
 {
     Run best {1e30, 1e30, 0};
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < runs; ++i) {
         const Run run = once();
         best.seconds = std::min(best.seconds, run.seconds);
         best.cpuSeconds = std::min(best.cpuSeconds, run.cpuSeconds);
@@ -60,9 +76,9 @@ Run Fastest(const std::function<Run()>& once)
     return best;
 }
 
-Run TimeInProcess(const std::function<void()>& work)
+Run TimeInProcess(int runs, const std::function<void()>& work)
 {
-    return Fastest([&] {
+    return Fastest(runs, [&] {
         rusage before {};
         rusage after {};
         getrusage(RUSAGE_SELF, &before);
@@ -75,9 +91,9 @@ Run TimeInProcess(const std::function<void()>& work)
     });
 }
 
-Run TimeProgram(const std::vector<std::string>& command)
+Run TimeProgram(int runs, const std::vector<std::string>& command)
 {
-    return Fastest([&] { return RunProgram(command); });
+    return Fastest(runs, [&] { return RunProgram(command); });
 }
 
 void PrintRow(const char* what, const Run& ours, const Run& theirs, const char* tool)
@@ -85,6 +101,19 @@ void PrintRow(const char* what, const Run& ours, const Run& theirs, const char* 
     std::printf("%-26s %7.3f s %7.3f s   %-32s %7.3f s %7.3f s   ratio %5.2f  cpu %5.2f\n", what, ours.seconds,
         ours.cpuSeconds, tool, theirs.seconds, theirs.cpuSeconds, ours.seconds / theirs.seconds,
         ours.cpuSeconds / theirs.cpuSeconds);
+}
+
+// The process's resident memory now, in megabytes.
+double ResidentMb()
+{
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* file = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(file);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
 Run Sum(const Run& a, const Run& b)
@@ -97,6 +126,21 @@ Run Sum(const Run& a, const Run& b)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    PhotoSize size = kSizes[0];
+    if (arguments.size() >= 2 && arguments[0] == QLatin1String("--megapixels")) {
+        const int wanted = arguments[1].toInt();
+        const auto* found = std::find_if(std::begin(kSizes), std::end(kSizes),
+            [&](const PhotoSize& candidate) { return candidate.megapixels == wanted; });
+        if (found == std::end(kSizes)) {
+            std::fprintf(stderr, "--megapixels takes 24, 100 or 250\n");
+            return 1;
+        }
+        size = *found;
+        arguments = arguments.mid(2);
+    }
+    // Five runs for the everyday size; the large ones take long enough to be steady in fewer.
+    const int runs = size.megapixels > 24 ? 3 : 5;
     for (const char* tool : {"vips", "djpeg", "cjpeg"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
             std::fprintf(stderr, "%s is missing: apt-get install libvips-tools libjpeg-turbo-progs\n", tool);
@@ -107,52 +151,78 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s is missing: apt-get install gnome-backgrounds\n", kPhotoSource);
         return 1;
     }
-    const QString fill = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString fill = arguments.isEmpty() ? QString() : arguments.first();
     QTemporaryDir dir;
     auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)).toStdString(); };
+    const auto text = [](int value) { return std::to_string(value); };
 
-    // A 6000 x 4000 photo: the packaged one enlarged and cut, as JPEG (quality 92, 4:2:0) and as PNG.
-    RunProgram({"vips", "resize", kPhotoSource, path("large.v"), "1.6"});
-    RunProgram({"vips", "crop", path("large.v"), path("photo.v"), "277", "1277", "6000", "4000"});
+    // The packaged photo enlarged and cut, as JPEG (quality 92, 4:2:0) and as PNG.
+    RunProgram({"vips", "resize", kPhotoSource, path("large.v"), size.scale});
+    RunProgram({"vips", "crop", path("large.v"), path("photo.v"), text(size.left), text(size.top), text(size.width),
+        text(size.height)});
     RunProgram({"vips", "jpegsave", path("photo.v"), path("photo.jpg"), "--Q", "92"});
     RunProgram({"vips", "pngsave", path("photo.v"), path("photo.png")});
     RunProgram({"djpeg", "-outfile", path("photo.ppm"), path("photo.jpg")});
+    QFile::remove(QString::fromStdString(path("large.v")));
 
     ConsoleUi ui;
     const QString photoJpg = QString::fromStdString(path("photo.jpg"));
-    const Run open = TimeInProcess([&] {
+    const QString photoPng = QString::fromStdString(path("photo.png"));
+    const Run open = TimeInProcess(runs, [&] {
         CVoskaDoc doc(ui);
         doc.OpenDocumentFile(photoJpg);
     });
+    const Run openPng = TimeInProcess(runs, [&] {
+        CVoskaDoc doc(ui);
+        doc.OpenDocumentFile(photoPng);
+    });
+    const double decodedMb = double(size.width) * size.height * 4 / 1e6;
+    const double before = ResidentMb();
     CVoskaDoc doc(ui);
     doc.OpenDocumentFile(photoJpg);
+    const double afterOpen = ResidentMb() - before;
+    const ImageRect hole {size.width / 2, size.height / 2, 12, 12};
     RegionRequest region;
-    region.rectangle = {3000, 2000, 12, 12};
+    region.rectangle = hole;
     QString error;
     ApplyRegion(doc, region, &error);
     TerminalProgress progress(true);
-    const Run fillTime = TimeInProcess([&] { FillRegion(doc, progress, {}); });
-    const Run saveJpeg = TimeInProcess([&] { doc.OnSaveDocument(QString::fromStdString(path("ours.jpg"))); });
-    const Run savePng = TimeInProcess([&] { doc.OnSaveDocument(QString::fromStdString(path("ours.png"))); });
+    const Run fillTime = TimeInProcess(runs, [&] { FillRegion(doc, progress, {}); });
+    const Run saveJpeg = TimeInProcess(runs, [&] { doc.OnSaveDocument(QString::fromStdString(path("ours.jpg"))); });
+    const Run savePng = TimeInProcess(runs, [&] { doc.OnSaveDocument(QString::fromStdString(path("ours.png"))); });
+    // Eight small fills as the window makes them, each a history step.
+    for (int step = 0; step < 8; ++step) {
+        region.rectangle = {hole.X + 40 * step, hole.Y, 12, 12};
+        ApplyRegion(doc, region, &error);
+        PrepareFillStep(doc);
+        FillRegion(doc, progress, {});
+    }
+    const double afterFills = ResidentMb() - before;
 
-    const Run djpeg = TimeProgram({"djpeg", "-outfile", path("tool.ppm"), path("photo.jpg")});
-    const Run cjpeg = TimeProgram({"cjpeg", "-quality", "100", "-sample", "1x1", "-optimize", "-outfile", path("tool.jpg"), path("photo.ppm")});
-    const Run vipsPng = TimeProgram({"vips", "copy", path("photo.ppm"), path("tool.png")});
-    const Run vipsWhole = TimeProgram({"vips", "copy", path("photo.jpg"), path("tool2.png")});
+    const Run djpeg = TimeProgram(runs, {"djpeg", "-outfile", path("tool.ppm"), path("photo.jpg")});
+    const Run pngDecode = TimeProgram(runs, {"vips", "copy", path("photo.png"), path("tool.v")});
+    const Run cjpeg = TimeProgram(runs, {"cjpeg", "-quality", "100", "-sample", "1x1", "-optimize", "-outfile", path("tool.jpg"), path("photo.ppm")});
+    const Run vipsPng = TimeProgram(runs, {"vips", "copy", path("photo.ppm"), path("tool.png")});
+    const Run vipsWhole = TimeProgram(runs, {"vips", "copy", path("photo.jpg"), path("tool2.png")});
 
-    std::printf("24-megapixel photo (6000 x 4000), fastest of %d runs: wall time, then user + system CPU time\n", kRuns);
+    std::printf("%d-megapixel photo (%d x %d), fastest of %d runs: wall time, then user + system CPU time\n",
+        size.megapixels, size.width, size.height, runs);
     PrintRow("open JPEG", open, djpeg, "djpeg");
+    PrintRow("open PNG", openPng, pngDecode, "vips copy (PNG to VIPS)");
     std::printf("%-26s %7.3f s %7.3f s\n", "fill 12 x 12", fillTime.seconds, fillTime.cpuSeconds);
     PrintRow("save JPEG (q100, 4:4:4)", saveJpeg, cjpeg, "cjpeg -quality 100 -sample 1x1");
     PrintRow("save PNG", savePng, vipsPng, "vips copy (PPM to PNG)");
     std::printf("PNG size: ours %lld bytes, vips %lld bytes\n", QFile(QString::fromStdString(path("ours.png"))).size(),
         QFile(QString::fromStdString(path("tool.png"))).size());
+    std::printf("document memory: %.0f MB after the open (%.2f x the decoded picture), %.0f MB after eight fills "
+                "(%.2f x)\n",
+        afterOpen, afterOpen / decodedMb, afterFills, afterFills / decodedMb);
 
     if (!fill.isEmpty()) {
         const std::string program = fill.toStdString();
-        const double decodedMb = 6000.0 * 4000 * 4 / 1e6;
-        const Run toJpeg = TimeProgram({program, path("photo.jpg"), path("cli.jpg"), "--rect", "3000,2000,12,12", "--quiet"});
-        const Run toPng = TimeProgram({program, path("photo.jpg"), path("cli.png"), "--rect", "3000,2000,12,12", "--quiet"});
+        const std::string rect = text(hole.X) + "," + text(hole.Y) + ",12,12";
+        const Run toJpeg = TimeProgram(runs, {program, path("photo.jpg"), path("cli.jpg"), "--rect", rect, "--quiet"});
+        const Run toPng = TimeProgram(runs, {program, path("photo.jpg"), path("cli.png"), "--rect", rect, "--quiet"});
         PrintRow("voska-fill JPEG to JPEG", toJpeg, Sum(djpeg, cjpeg), "djpeg + cjpeg");
         PrintRow("voska-fill JPEG to PNG", toPng, vipsWhole, "vips copy (JPEG to PNG)");
         std::printf("peak memory: to JPEG %.0f MB (%.2f x the decoded picture), to PNG %.0f MB (%.2f x)\n",
