@@ -64,13 +64,10 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
 {
     if (!IsIdle())
         return false;
-    if (!CDocument::OnOpenDocument(path))
+    // Before anything changes: a picture that cannot be held must not cost the one there is.
+    if (!FitsInMemory(path) || !CDocument::OnOpenDocument(path))
         return false;
     ResetImages();
-    if (!FitsInMemory(path)) {
-        UpdateAllViews();
-        return false;
-    }
 
     Status status = Status::Ok;
     ImageMetadata metadata;
@@ -124,7 +121,9 @@ bool CVoskaDoc::FitsInMemory(const QString& path)
         return false;
     }
     const std::int64_t needed = MemoryToOpen(size.width(), size.height());
-    const std::int64_t available = m_availableMemory();
+    std::int64_t available = m_availableMemory();
+    if (available >= 0 && m_image) // the current picture makes way for the new one
+        available += MemoryToOpen(m_image->GetWidth(), m_image->GetHeight());
     if (available < 0 || needed <= available)
         return true;
     Ui().ShowError(LoadString(IDS_IMAGE_TOO_LARGE)

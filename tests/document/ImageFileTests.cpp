@@ -250,24 +250,30 @@ TEST_F(ImageFiles, BadInputGetsItsMessageAndOutcome)
     const char* const cannotOpen = "不能打开图像！";
     struct Case {
         const char* name;
-        const char* error; // null: refused before anything changes; otherwise the open fails and the document is Empty
+        const char* error; // null: a file error, whose message names the file
+        bool refusedBeforeDecoding; // the current picture stays; otherwise the decode fails and the document is Empty
     };
     const Case cases[] = {
-        {"empty.png", cannotOpen}, {"truncated.png", cannotOpen}, {"text.jpg", cannotOpen},
-        {"huge.png", "图像太大，无法打开：60000 × 60000 像素超过了本程序能处理的 536 百万像素。"},
-        {"folder", nullptr}, {"missing.png", nullptr},
+        {"empty.png", cannotOpen, false},
+        {"truncated.png", cannotOpen, false},
+        {"text.jpg", cannotOpen, false},
+        {"huge.png", "图像太大，无法打开：60000 × 60000 像素超过了本程序能处理的 536 百万像素。", true},
+        {"folder", nullptr, true},
+        {"missing.png", nullptr, true},
     };
     for (const Case& c : cases) {
         OpenPhoto();
         ui.errors.clear();
         EXPECT_FALSE(doc.OpenDocumentFile(Path(c.name))) << c.name;
         ASSERT_EQ(ui.errors.size(), 1) << c.name;
-        if (!c.error) {
+        if (c.error)
+            EXPECT_EQ(ui.errors[0], QString::fromUtf8(c.error)) << c.name;
+        else
             EXPECT_NE(ui.errors[0], QString(cannotOpen)) << c.name;
+        if (c.refusedBeforeDecoding) {
             EXPECT_NE(doc.CurrentImage(), nullptr) << c.name;
             EXPECT_EQ(doc.GetTitle(), QString("photo.png")) << c.name;
         } else {
-            EXPECT_EQ(ui.errors[0], QString::fromUtf8(c.error)) << c.name;
             EXPECT_EQ(doc.CurrentImage(), nullptr) << c.name;
             EXPECT_EQ(doc.m_targetMask, nullptr) << c.name;
         }

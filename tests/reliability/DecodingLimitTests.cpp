@@ -92,11 +92,16 @@ TEST(DecodingLimit, APictureTheMemoryCannotHoldIsRefusedBeforeDecoding)
     EXPECT_EQ(doc.CurrentImage(), nullptr);
     EXPECT_EQ(doc.m_targetMask, nullptr);
 
-    // A picture that fits opens.
-    WriteFlatPicture(path, 3000, 2000, QImage::Format_Grayscale8);
+    // A picture that fits opens; then the large one is refused again and the open one stays.
+    const QString small = dir.filePath("small.png");
+    WriteFlatPicture(small, 2000, 1500, QImage::Format_Grayscale8); // makes way for 21 MB, not enough
     ui.errors.clear();
-    EXPECT_TRUE(doc.OpenDocumentFile(path));
+    EXPECT_TRUE(doc.OpenDocumentFile(small));
     EXPECT_TRUE(ui.errors.isEmpty());
+    EXPECT_FALSE(doc.OpenDocumentFile(path));
+    ASSERT_NE(doc.CurrentImage(), nullptr);
+    EXPECT_EQ(doc.CurrentImage()->GetWidth(), 2000);
+    EXPECT_EQ(doc.GetTitle(), QString("small.png"));
 }
 
 } // namespace

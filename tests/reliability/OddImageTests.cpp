@@ -129,13 +129,14 @@ TEST_F(OddImages, HeadersClaimingTooManyPixelsAreRefused)
         const char* name;
         QByteArray bytes;
         const char* error;
+        bool refusedBeforeDecoding; // the picture open before stays
     };
     const Case files[] = {
-        {"huge.jpg", jpeg, "图像太大，无法打开：65000 × 65000 像素超过了本程序能处理的 536 百万像素。"},
-        {"huge.bmp", bmp, "不能打开图像！"},
-        {"huge.gif", gif, "不能打开图像！"},
+        {"huge.jpg", jpeg, "图像太大，无法打开：65000 × 65000 像素超过了本程序能处理的 536 百万像素。", true},
+        {"huge.bmp", bmp, "不能打开图像！", false},
+        {"huge.gif", gif, "不能打开图像！", false},
     };
-    for (const auto& [name, bytes, error] : files) {
+    for (const auto& [name, bytes, error, refusedBeforeDecoding] : files) {
         SCOPED_TRACE(name);
         test::WriteImage(test::CoordinateImage(8, 8), Path("small.png"), "png");
         ASSERT_TRUE(doc.OpenDocumentFile(Path("small.png")));
@@ -143,7 +144,7 @@ TEST_F(OddImages, HeadersClaimingTooManyPixelsAreRefused)
         ui.errors.clear();
         EXPECT_FALSE(doc.OpenDocumentFile(Path(name)));
         EXPECT_EQ(ui.errors, QStringList {QString::fromUtf8(error)});
-        EXPECT_EQ(doc.CurrentImage(), nullptr);
+        EXPECT_EQ(doc.CurrentImage() != nullptr, refusedBeforeDecoding);
     }
 }
 
