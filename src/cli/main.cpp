@@ -184,6 +184,9 @@ int Run(const Arguments& arguments)
         PrintError(DescribeFillOutcome(result.outcome));
         return Failure;
     }
+    // The masks have served; their memory goes to the JPEG encoder, which holds every coefficient of the picture.
+    doc.m_targetMask.reset();
+    doc.m_sourceMask.reset();
     if (!doc.OnSaveDocument(arguments.output))
         return Failure;
     if (!arguments.quiet)
