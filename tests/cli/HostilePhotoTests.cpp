@@ -6,11 +6,11 @@
 #include "fill/FillRegion.h"
 #include "framework/StringTable.h"
 #include "framework/imageio/ImageMetadata.h"
+#include "HostileFiles.h"
 #include "RecordingUi.h"
 #include "SavedMetadata.h"
 #include "TestImages.h"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace voska;
+using namespace voska::test;
 
 namespace {
 
@@ -59,83 +60,6 @@ Exiv2::ExifData CameraExif()
     exif["Exif.Photo.DateTimeOriginal"] = "2024:05:17 10:11:12";
     exif["Exif.GPSInfo.GPSLatitude"] = "48/1 8/1 30/1";
     return exif;
-}
-
-QByteArray Marker(int code, const QByteArray& payload)
-{
-    QByteArray marker("\xff");
-    marker += char(code);
-    marker += char((payload.size() + 2) >> 8);
-    marker += char(payload.size() + 2);
-    return marker + payload;
-}
-
-QByteArray ExifMarker(const QByteArray& block)
-{
-    return Marker(0xe1, QByteArray("Exif\0\0", 6) + block);
-}
-
-QByteArray XmpMarker(const QByteArray& packet)
-{
-    return Marker(0xe1, QByteArray("http://ns.adobe.com/xap/1.0/", 29) + packet);
-}
-
-QByteArray IccMarker(int number, int count, const QByteArray& portion)
-{
-    return Marker(0xe2, QByteArray("ICC_PROFILE", 12) + char(number) + char(count) + portion);
-}
-
-// A JPEG of `image` with `markers` right after its start.
-QByteArray JpegWithMarkers(const QImage& image, const QByteArray& markers)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "jpeg", 90);
-    return jpeg.left(2) + markers + jpeg.mid(2);
-}
-
-quint32 Crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (char byte : bytes) {
-        crc ^= uchar(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return ~crc;
-}
-
-QByteArray PngChunk(const QByteArray& type, const QByteArray& data)
-{
-    QByteArray chunk(4, '\0');
-    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
-    chunk += type + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(Crc32(type + data), crc.data());
-    return chunk + crc;
-}
-
-QByteArray Zlib(const QByteArray& data)
-{
-    return qCompress(data).mid(4); // qCompress puts the length first
-}
-
-// A PNG of `image` with `chunks` right after its header chunk, written by hand so that libpng's checks on writing
-// do not keep the hostile ones out.
-QByteArray PngWithChunks(const QImage& image, const QByteArray& chunks)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    constexpr qsizetype kAfterHeader = 8 + 25;
-    return png.left(kAfterHeader) + chunks + png.mid(kAfterHeader);
-}
-
-QByteArray TextChunk(const QByteArray& keyword, const QByteArray& text)
-{
-    return PngChunk("tEXt", keyword + '\0' + text);
 }
 
 // ImageMagick's way of putting EXIF into a PNG text.
@@ -386,12 +310,8 @@ TEST_F(HostilePhotos, ProfileTooLargeForJpegMarkersIsLeftOutWithAWarning)
 
 TEST_F(HostilePhotos, CutOffJpegOpensWithAWarningAndTheToolRefusesItUnlessAllowed)
 {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    test::CoordinateImage(64, 48).save(&buffer, "jpeg", 90);
-    const qsizetype scan = jpeg.indexOf("\xff\xda");
-    Write("cut.jpg", jpeg.left(scan + (jpeg.size() - scan) / 2));
+    const QByteArray jpeg = JpegOf(test::CoordinateImage(64, 48));
+    Write("cut.jpg", CutOffJpeg(jpeg, 0.5));
 
     CVoskaDoc doc(ui);
     ASSERT_TRUE(doc.OpenDocumentFile(Path("cut.jpg")));
