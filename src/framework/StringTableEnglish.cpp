@@ -164,6 +164,7 @@ const StringEntry kEnglish[] = {
     {IDS_IMAGE_INCOMPLETE, "The image file is incomplete: about %1% of its rows are missing or damaged and filled in grey."},
     {IDS_CLI_DAMAGED_REFUSED, "The image file is damaged and was not processed; --allow-damaged processes it anyway."},
     {IDS_CLI_ALLOW_DAMAGED, "Process an incomplete or damaged image too"},
+    {IDS_IMAGE_INCOMPLETE_COARSE, "The image file is incomplete: the picture lacks detail, most of all in about %1% of its rows."},
     {IDS_CLI_GROW, "Grow the region by N pixels (1 to 20), with the halo at its edge"},
     {IDS_CLI_METHOD, "Fill method: standard (the default) or fine (slower)"},
     {IDS_CLI_STRIP, "Leave out EXIF, XMP, the colour profile and comments"},

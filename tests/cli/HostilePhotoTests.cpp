@@ -339,6 +339,44 @@ TEST_F(HostilePhotos, CutOffJpegOpensWithAWarningAndTheToolRefusesItUnlessAllowe
     EXPECT_TRUE(ui.warnings.isEmpty());
 }
 
+// Each scan of a progressive file refines every row, so what is missing is the rows the interrupted scan did not
+// reach: grey in the first scan, coarse after it.
+TEST_F(HostilePhotos, CutOffProgressiveJpegReportsTheRowsItsLastScanMissed)
+{
+    const QByteArray jpeg = JpegOf(test::CoordinateImage(256, 192), true);
+    const qsizetype firstScan = jpeg.indexOf("\xff\xda");
+    const qsizetype secondScan = jpeg.indexOf("\xff\xda", firstScan + 2);
+    const qsizetype lastScan = jpeg.lastIndexOf("\xff\xda");
+    ASSERT_GT(lastScan, secondScan);
+    struct Case {
+        const char* name;
+        qsizetype length;
+        unsigned line;
+        int least; // per cent
+        int most;
+    };
+    const Case cases[] = {
+        {"in the first scan", (firstScan + secondScan) / 2, IDS_IMAGE_INCOMPLETE, 10, 90},
+        {"between scans", secondScan, IDS_IMAGE_INCOMPLETE_COARSE, 1, 1},
+        {"in the last scan", (lastScan + jpeg.size()) / 2, IDS_IMAGE_INCOMPLETE_COARSE, 10, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("cut.jpg", jpeg.left(c.length));
+        ui.warnings.clear();
+        CVoskaDoc doc(ui);
+        ASSERT_TRUE(doc.OpenDocumentFile(Path("cut.jpg")));
+        ASSERT_EQ(ui.warnings.size(), 1);
+        const QString line = LoadString(c.line);
+        const qsizetype at = line.indexOf("%1");
+        ASSERT_EQ(ui.warnings[0].left(at), line.left(at));
+        const int share = ui.warnings[0].mid(at).section('%', 0, 0).toInt();
+        EXPECT_GE(share, c.least);
+        EXPECT_LE(share, c.most);
+        EXPECT_TRUE(doc.m_damaged);
+    }
+}
+
 TEST_F(HostilePhotos, LargeExifKeepsEveryTagWhereTheFormatHasRoom)
 {
     Exiv2::ExifData exif = CameraExif();

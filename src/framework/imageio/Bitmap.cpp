@@ -37,7 +37,7 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
     QImage image;
     const QByteArray format = reader.format();
     if (format == "jpeg") {
-        image = DecodeJpeg(path, status, &report->damagedShare);
+        image = DecodeJpeg(path, status, &report->damage);
         if (*status == Status::OutOfMemory)
             return nullptr;
         if (!image.isNull())
