@@ -377,6 +377,47 @@ TEST_F(HostilePhotos, CutOffProgressiveJpegReportsTheRowsItsLastScanMissed)
     }
 }
 
+// TIFF and WebP metadata go to libraries that load them whole, the pixel decoders included: past the bound nothing
+// of them is loaded, and the picture still opens. Directories and chunks pointing past the end cost nothing.
+TEST_F(HostilePhotos, TiffAndWebpMetadataPastTheBoundAreLeftOutBeforeAnyReaderLoadsThem)
+{
+    const QImage photo = test::CoordinateImage(64, 48);
+    const QByteArray large(kMaxMetadataBytes + 1024, 'm');
+    const QByteArray profile = ProfileOfSize(large.size());
+    const auto notRead = [](std::initializer_list<unsigned> parts) {
+        QStringList lines;
+        for (unsigned part : parts)
+            lines << Line(IDS_METADATA_NOT_READ, part, IDS_LOSS_OVER_READ_LIMIT);
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {"xmp.tif", TiffWithTags(photo, {{700, 1, quint32(large.size()), large, {}}}),
+         notRead({IDS_PART_EXIF, IDS_PART_XMP})},
+        {"icc.tif", TiffWithTags(photo, {{34675, 7, quint32(profile.size()), profile, {}}}),
+         notRead({IDS_PART_EXIF, IDS_PART_ICC})},
+        {"shorts.tif", TiffWithTags(photo, {{33432, 3, quint32(large.size() / 2), large, {}}}),
+         notRead({IDS_PART_EXIF})},
+        {"far.tif", TiffWithTags(photo, {{700, 1, 0x7fffffff, {}, 0x10}, {34675, 7, 0x7fffffff, {}, 0xfffffff0u}}), {}},
+        {"chained.tif", TiffWithTags(photo, {}, 20000), {}},
+        {"xmp.webp", WebpWithChunks(photo, {}, RiffChunk("XMP ", large), 0x04), notRead({IDS_PART_XMP})},
+        {"icc.webp", WebpWithChunks(photo, RiffChunk("ICCP", profile), {}, 0x20), notRead({IDS_PART_ICC})},
+        {"exif.webp", WebpWithChunks(photo, {}, RiffChunk("EXIF", large), 0x08), notRead({IDS_PART_EXIF})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.file);
+        ui.warnings.clear();
+        Retouch(c.name, "out.tif");
+        EXPECT_EQ(ui.warnings, c.warnings);
+        EXPECT_EQ(QImageReader(Path("out.tif")).size(), photo.size());
+    }
+}
+
 TEST_F(HostilePhotos, LargeExifKeepsEveryTagWhereTheFormatHasRoom)
 {
     Exiv2::ExifData exif = CameraExif();

@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <optional>
+#include <vector>
+
 namespace voska::test {
 
 // A JPEG marker with its length; `code` is the byte after 0xff.
@@ -26,5 +29,24 @@ QByteArray Zlib(const QByteArray& data);
 // A PNG of `image` with `chunks` right after its header chunk, written by hand so that libpng's checks on writing
 // do not keep the hostile ones out.
 QByteArray PngWithChunks(const QImage& image, const QByteArray& chunks);
+
+// An entry of a TIFF directory. Its data goes after the pixels, or nowhere when `offset` gives where it claims to be.
+struct TiffTag {
+    quint16 tag;
+    quint16 type; // 1 byte, 2 ASCII, 3 short, 4 long, 7 undefined, 13 directory offset
+    quint32 count;
+    QByteArray data;
+    std::optional<quint32> offset;
+};
+// A little-endian TIFF of `image` as 8-bit RGB in one uncompressed strip, with `tags` in its first directory and
+// `moreDirectories` small directories chained after it. A tag of type 13 with an empty `data` points at the next
+// directory, as an EXIF directory does.
+QByteArray TiffWithTags(const QImage& image, std::vector<TiffTag> tags, int moreDirectories = 0);
+
+// A WebP of `image` with an extended header, `before` and `after` its pixels; `flags` those of the extended header
+// (0x20 profile, 0x08 EXIF, 0x04 XMP).
+QByteArray WebpWithChunks(const QImage& image, const QByteArray& before, const QByteArray& after, quint8 flags);
+// A RIFF chunk, padded to an even size, or claiming `claimedSize` instead of its real one.
+QByteArray RiffChunk(const QByteArray& fourcc, const QByteArray& data, std::optional<quint32> claimedSize = {});
 
 } // namespace voska::test

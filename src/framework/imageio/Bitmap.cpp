@@ -4,9 +4,12 @@
 #include "framework/imageio/FileWriter.h"
 #include "framework/imageio/ImageCodecs.h"
 #include "framework/imageio/JpegFile.h"
+#include "framework/imageio/MetadataExtent.h"
 #include "framework/imageio/PngFile.h"
 
+#include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -24,7 +27,17 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
     OpenReport* report)
 {
     *report = {};
-    QImageReader reader(path);
+    QFile file(path);
+    QBuffer lean;
+    QImageReader reader;
+    if (file.open(QIODevice::ReadOnly))
+        lean.setData(WithoutLargeMetadata(file));
+    if (lean.data().isEmpty()) {
+        reader.setFileName(path);
+    } else {
+        lean.open(QIODevice::ReadOnly);
+        reader.setDevice(&lean);
+    }
     reader.setAutoTransform(true);
     // Qt's own default refuses ordinary 40-megapixel photos; our limit is checked on the size below.
     QImageReader::setAllocationLimit(int(kMaxDecodedBytes / (1024 * 1024)));
