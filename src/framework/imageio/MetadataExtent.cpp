@@ -28,16 +28,16 @@ public:
     {
         m_file.seek(0);
         const QByteArray header = m_file.read(8);
-        if (header.startsWith("II*\0"))
+        if (header.startsWith(QByteArray("II*\0", 4)))
             m_bigEndian = false;
-        else if (header.startsWith("MM\0*"))
+        else if (header.startsWith(QByteArray("MM\0*", 4)))
             m_bigEndian = true;
         else
             return {};
         std::vector<quint32> pending {Read32(header.constData() + 4)};
         std::set<quint32> visited;
-        // Exiv2 reads at most four directories in a chain and nine sub-images, each with its own EXIF directories:
-        // beyond this many a file is walked no further, as Exiv2 reads no further.
+        // Exiv2 follows a chain of four directories and nine sub-images of each, with their EXIF, GPS and
+        // interoperability directories: far fewer than this.
         constexpr size_t kMaxDirectories = 256;
         while (!pending.empty() && visited.size() < kMaxDirectories && m_extent.bytes <= kMaxMetadataBytes) {
             const quint32 offset = pending.back();
@@ -93,7 +93,7 @@ private:
             if (size > 4 && at + size <= m_file.size()) {
                 m_extent.bytes += size;
                 if (!IsPixelLayout(tag))
-                    m_extent.tiffEntries.push_back(offset + 2 + i * 12);
+                    m_extent.tiffEntries.push_back(qint64(offset) + 2 + i * 12);
             }
             Note(&m_extent, tag == 700 ? MetadataPart::Xmp : tag == 34675 ? MetadataPart::Icc : MetadataPart::Exif);
             constexpr quint16 kSubImages = 330;
