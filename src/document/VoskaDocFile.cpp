@@ -96,13 +96,14 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
     // a copy would cost a second picture's memory and time.
     m_image = std::move(decoded);
     m_metadata = std::move(metadata);
-    m_damaged = report.damagedShare > 0;
+    m_damaged = report.damage.share > 0;
 
     OnZoomActual();
     emit ImageOpened();
     QStringList warnings;
     if (m_damaged)
-        warnings << LoadString(IDS_IMAGE_INCOMPLETE).arg(std::max(1, int(std::lround(report.damagedShare * 100))));
+        warnings << LoadString(report.damage.coarse ? IDS_IMAGE_INCOMPLETE_COARSE : IDS_IMAGE_INCOMPLETE)
+                        .arg(std::max(1, int(std::lround(report.damage.share * 100))));
     Ui().ShowWarnings(warnings + LossLines(report.losses, IDS_METADATA_NOT_READ));
     return true;
 }

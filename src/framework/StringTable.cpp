@@ -172,6 +172,7 @@ const StringEntry kStrings[] = {
     {IDS_IMAGE_INCOMPLETE, "图像文件不完整：约 %1% 的行缺失或已损坏，以灰色补齐。"},
     {IDS_CLI_DAMAGED_REFUSED, "图像文件已损坏，未作处理；加上 --allow-damaged 仍可处理。"},
     {IDS_CLI_ALLOW_DAMAGED, "也处理不完整或已损坏的图像"},
+    {IDS_IMAGE_INCOMPLETE_COARSE, "图像文件不完整：画面缺少细节，约 %1% 的行缺得最多。"},
     {IDS_IMAGE_TOO_LARGE, "图像太大，无法打开：%1 × %2 像素需要约 %3 MB 内存，而目前可用的只有约 %4 MB。"},
     {IDS_IMAGE_OVER_LIMIT, "图像太大，无法打开：%1 × %2 像素超过了本程序能处理的 %3 百万像素。"},
     {IDS_BATCH_OUT_DIR, "把每个输入修复后写入这个文件夹，文件名和格式不变；此时所有文件都是输入"},

@@ -164,6 +164,7 @@ const StringEntry kEnglish[] = {
     {IDS_IMAGE_INCOMPLETE, "The image file is incomplete: about %1% of its rows are missing or damaged and filled in grey."},
     {IDS_CLI_DAMAGED_REFUSED, "The image file is damaged and was not processed; --allow-damaged processes it anyway."},
     {IDS_CLI_ALLOW_DAMAGED, "Process an incomplete or damaged image too"},
+    {IDS_IMAGE_INCOMPLETE_COARSE, "The image file is incomplete: the picture lacks detail, most of all in about %1% of its rows."},
     {IDS_IMAGE_TOO_LARGE, "The picture is too large to open: %1 × %2 pixels need about %3 MB of memory, and only about %4 MB is available."},
     {IDS_IMAGE_OVER_LIMIT, "The picture is too large to open: %1 × %2 pixels are more than the %3 megapixels this program can handle."},
     {IDS_CLI_GROW, "Grow the region by N pixels (1 to 20), with the halo at its edge"},

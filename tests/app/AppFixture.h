@@ -32,11 +32,12 @@ protected:
         SetLanguage(Language::Chinese);
     }
 
-    // Starts a new application object, as a new process would; false when start-up failed.
-    bool Start(const QStringList& files = {})
+    // Starts a new application object, as a new process would, with the recording user interface or `services`;
+    // false when start-up failed.
+    bool Start(const QStringList& files = {}, UiServices* services = nullptr)
     {
         app.reset();
-        app = std::make_unique<CVoskaApp>(ui);
+        app = std::make_unique<CVoskaApp>(services ? *services : ui);
         return app->InitInstance(QStringList {QStringLiteral("voska")} + files);
     }
 

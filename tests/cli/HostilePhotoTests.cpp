@@ -6,11 +6,11 @@
 #include "fill/FillRegion.h"
 #include "framework/StringTable.h"
 #include "framework/imageio/ImageMetadata.h"
+#include "HostileFiles.h"
 #include "RecordingUi.h"
 #include "SavedMetadata.h"
 #include "TestImages.h"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace voska;
+using namespace voska::test;
 
 namespace {
 
@@ -59,83 +60,6 @@ Exiv2::ExifData CameraExif()
     exif["Exif.Photo.DateTimeOriginal"] = "2024:05:17 10:11:12";
     exif["Exif.GPSInfo.GPSLatitude"] = "48/1 8/1 30/1";
     return exif;
-}
-
-QByteArray Marker(int code, const QByteArray& payload)
-{
-    QByteArray marker("\xff");
-    marker += char(code);
-    marker += char((payload.size() + 2) >> 8);
-    marker += char(payload.size() + 2);
-    return marker + payload;
-}
-
-QByteArray ExifMarker(const QByteArray& block)
-{
-    return Marker(0xe1, QByteArray("Exif\0\0", 6) + block);
-}
-
-QByteArray XmpMarker(const QByteArray& packet)
-{
-    return Marker(0xe1, QByteArray("http://ns.adobe.com/xap/1.0/", 29) + packet);
-}
-
-QByteArray IccMarker(int number, int count, const QByteArray& portion)
-{
-    return Marker(0xe2, QByteArray("ICC_PROFILE", 12) + char(number) + char(count) + portion);
-}
-
-// A JPEG of `image` with `markers` right after its start.
-QByteArray JpegWithMarkers(const QImage& image, const QByteArray& markers)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "jpeg", 90);
-    return jpeg.left(2) + markers + jpeg.mid(2);
-}
-
-quint32 Crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (char byte : bytes) {
-        crc ^= uchar(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return ~crc;
-}
-
-QByteArray PngChunk(const QByteArray& type, const QByteArray& data)
-{
-    QByteArray chunk(4, '\0');
-    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
-    chunk += type + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(Crc32(type + data), crc.data());
-    return chunk + crc;
-}
-
-QByteArray Zlib(const QByteArray& data)
-{
-    return qCompress(data).mid(4); // qCompress puts the length first
-}
-
-// A PNG of `image` with `chunks` right after its header chunk, written by hand so that libpng's checks on writing
-// do not keep the hostile ones out.
-QByteArray PngWithChunks(const QImage& image, const QByteArray& chunks)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    constexpr qsizetype kAfterHeader = 8 + 25;
-    return png.left(kAfterHeader) + chunks + png.mid(kAfterHeader);
-}
-
-QByteArray TextChunk(const QByteArray& keyword, const QByteArray& text)
-{
-    return PngChunk("tEXt", keyword + '\0' + text);
 }
 
 // ImageMagick's way of putting EXIF into a PNG text.
@@ -386,12 +310,8 @@ TEST_F(HostilePhotos, ProfileTooLargeForJpegMarkersIsLeftOutWithAWarning)
 
 TEST_F(HostilePhotos, CutOffJpegOpensWithAWarningAndTheToolRefusesItUnlessAllowed)
 {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    test::CoordinateImage(64, 48).save(&buffer, "jpeg", 90);
-    const qsizetype scan = jpeg.indexOf("\xff\xda");
-    Write("cut.jpg", jpeg.left(scan + (jpeg.size() - scan) / 2));
+    const QByteArray jpeg = JpegOf(test::CoordinateImage(64, 48));
+    Write("cut.jpg", CutOffJpeg(jpeg, 0.5));
 
     CVoskaDoc doc(ui);
     ASSERT_TRUE(doc.OpenDocumentFile(Path("cut.jpg")));
@@ -417,6 +337,85 @@ TEST_F(HostilePhotos, CutOffJpegOpensWithAWarningAndTheToolRefusesItUnlessAllowe
     Write("sound.jpg", jpeg);
     ASSERT_TRUE(doc.OpenDocumentFile(Path("sound.jpg")));
     EXPECT_TRUE(ui.warnings.isEmpty());
+}
+
+// Each scan of a progressive file refines every row, so what is missing is the rows the interrupted scan did not
+// reach: grey in the first scan, coarse after it.
+TEST_F(HostilePhotos, CutOffProgressiveJpegReportsTheRowsItsLastScanMissed)
+{
+    const QByteArray jpeg = JpegOf(test::CoordinateImage(256, 192), true);
+    const qsizetype firstScan = jpeg.indexOf("\xff\xda");
+    const qsizetype secondScan = jpeg.indexOf("\xff\xda", firstScan + 2);
+    const qsizetype lastScan = jpeg.lastIndexOf("\xff\xda");
+    ASSERT_GT(lastScan, secondScan);
+    struct Case {
+        const char* name;
+        qsizetype length;
+        unsigned line;
+        int least; // per cent
+        int most;
+    };
+    const Case cases[] = {
+        {"in the first scan", (firstScan + secondScan) / 2, IDS_IMAGE_INCOMPLETE, 10, 90},
+        {"between scans", secondScan, IDS_IMAGE_INCOMPLETE_COARSE, 1, 1},
+        {"in the last scan", (lastScan + jpeg.size()) / 2, IDS_IMAGE_INCOMPLETE_COARSE, 10, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("cut.jpg", jpeg.left(c.length));
+        ui.warnings.clear();
+        CVoskaDoc doc(ui);
+        ASSERT_TRUE(doc.OpenDocumentFile(Path("cut.jpg")));
+        ASSERT_EQ(ui.warnings.size(), 1);
+        const QString line = LoadString(c.line);
+        const qsizetype at = line.indexOf("%1");
+        ASSERT_EQ(ui.warnings[0].left(at), line.left(at));
+        const int share = ui.warnings[0].mid(at).section('%', 0, 0).toInt();
+        EXPECT_GE(share, c.least);
+        EXPECT_LE(share, c.most);
+        EXPECT_TRUE(doc.m_damaged);
+    }
+}
+
+// TIFF and WebP metadata go to libraries that load them whole, the pixel decoders included: past the bound nothing
+// of them is loaded, and the picture still opens. Directories and chunks pointing past the end cost nothing.
+TEST_F(HostilePhotos, TiffAndWebpMetadataPastTheBoundAreLeftOutBeforeAnyReaderLoadsThem)
+{
+    const QImage photo = test::CoordinateImage(64, 48);
+    const QByteArray large(kMaxMetadataBytes + 1024, 'm');
+    const QByteArray profile = ProfileOfSize(large.size());
+    const auto notRead = [](std::initializer_list<unsigned> parts) {
+        QStringList lines;
+        for (unsigned part : parts)
+            lines << Line(IDS_METADATA_NOT_READ, part, IDS_LOSS_OVER_READ_LIMIT);
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {"xmp.tif", TiffWithTags(photo, {{700, 1, quint32(large.size()), large, {}}}),
+         notRead({IDS_PART_EXIF, IDS_PART_XMP})},
+        {"icc.tif", TiffWithTags(photo, {{34675, 7, quint32(profile.size()), profile, {}}}),
+         notRead({IDS_PART_EXIF, IDS_PART_ICC})},
+        {"shorts.tif", TiffWithTags(photo, {{33432, 3, quint32(large.size() / 2), large, {}}}),
+         notRead({IDS_PART_EXIF})},
+        {"far.tif", TiffWithTags(photo, {{700, 1, 0x7fffffff, {}, 0x10}, {34675, 7, 0x7fffffff, {}, 0xfffffff0u}}), {}},
+        {"chained.tif", TiffWithTags(photo, {}, 20000), {}},
+        {"xmp.webp", WebpWithChunks(photo, {}, RiffChunk("XMP ", large), 0x04), notRead({IDS_PART_XMP})},
+        {"icc.webp", WebpWithChunks(photo, RiffChunk("ICCP", profile), {}, 0x20), notRead({IDS_PART_ICC})},
+        {"exif.webp", WebpWithChunks(photo, {}, RiffChunk("EXIF", large), 0x08), notRead({IDS_PART_EXIF})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.file);
+        ui.warnings.clear();
+        Retouch(c.name, "out.tif");
+        EXPECT_EQ(ui.warnings, c.warnings);
+        EXPECT_EQ(QImageReader(Path("out.tif")).size(), photo.size());
+    }
 }
 
 TEST_F(HostilePhotos, LargeExifKeepsEveryTagWhereTheFormatHasRoom)

@@ -4,9 +4,12 @@
 #include "framework/imageio/FileWriter.h"
 #include "framework/imageio/ImageCodecs.h"
 #include "framework/imageio/JpegFile.h"
+#include "framework/imageio/MetadataExtent.h"
 #include "framework/imageio/PngFile.h"
 
+#include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -25,7 +28,17 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
     OpenReport* report)
 {
     *report = {};
-    QImageReader reader(path);
+    QFile file(path);
+    QBuffer lean;
+    QImageReader reader;
+    if (file.open(QIODevice::ReadOnly))
+        lean.setData(WithoutLargeMetadata(file));
+    if (lean.data().isEmpty()) {
+        reader.setFileName(path);
+    } else {
+        lean.open(QIODevice::ReadOnly);
+        reader.setDevice(&lean);
+    }
     reader.setAutoTransform(true);
     // Qt's own default refuses ordinary 40-megapixel photos; our limit is checked on the size below.
     QImageReader::setAllocationLimit(int(kMaxDecodedBytes / (1024 * 1024)));
@@ -38,7 +51,7 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
     QImage image;
     const QByteArray format = reader.format();
     if (format == "jpeg") {
-        image = DecodeJpeg(path, status, &report->damagedShare);
+        image = DecodeJpeg(path, status, &report->damage);
         if (*status == Status::OutOfMemory)
             return nullptr;
         if (!image.isNull())

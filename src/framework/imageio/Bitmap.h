@@ -47,10 +47,16 @@ struct BitmapData {
     QImage converted; // holds the pixels of a read lock in a format other than the bitmap's own
 };
 
+// The rows of a cut-off or damaged file that the decoder made up.
+struct PixelDamage {
+    double share = 0;    // of all rows; 0 for a sound file
+    bool coarse = false; // a progressive file's rows short of their later refinements, rather than grey
+};
+
 // What opening a file could not bring in whole; nothing for a sound file.
 struct OpenReport {
     MetadataLosses losses;
-    double damagedShare = 0; // of the rows, from the first damaged one on, which the decoder filled in
+    PixelDamage damage;
 };
 
 class Bitmap {

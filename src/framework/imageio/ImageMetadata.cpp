@@ -2,6 +2,7 @@
 #include "framework/imageio/ImageMetadata.h"
 
 #include "framework/imageio/JpegFile.h"
+#include "framework/imageio/MetadataExtent.h"
 #include "framework/imageio/PngFile.h"
 
 #include <QCryptographicHash>
@@ -289,9 +290,28 @@ void ReadPng(const QString& path, ImageMetadata* metadata, MetadataLosses* losse
     }
 }
 
+// Whether Exiv2, which reads a TIFF's or WebP's metadata whole, may be handed the file; when not, the parts it
+// carries are reported left out.
+bool WithinReadLimit(const QString& path, MetadataLosses* losses)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    MetadataExtent extent = TiffMetadataExtent(file);
+    if (extent.parts.empty())
+        extent = WebpMetadataExtent(file);
+    if (extent.bytes <= kMaxMetadataBytes)
+        return true;
+    for (MetadataPart part : extent.parts)
+        Lose(losses, part, LossReason::OverReadLimit);
+    return false;
+}
+
 // Formats Exiv2 reads as a whole (TIFF, WebP and others); each part is then taken on its own.
 void ReadWithExiv2(const QString& path, ImageMetadata* metadata, MetadataLosses* losses)
 {
+    if (!WithinReadLimit(path, losses))
+        return;
     Exiv2::Image::AutoPtr image;
     try {
         image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString(), false);

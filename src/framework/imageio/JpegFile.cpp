@@ -22,9 +22,10 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
-    // The row being decoded when the first warning came: damaged data, or the end of a cut-off file, from which on
-    // the decoder fills in grey.
-    std::optional<JDIMENSION> firstDamagedRow;
+    bool multiScan = false; // known once the header is read
+    // Where the first warning came: damaged data, or the end of a cut-off file, from which on the decoder makes up
+    // the rest.
+    std::optional<PixelDamage> damage;
 };
 
 [[noreturn]] void OnJpegError(j_common_ptr info)
@@ -37,9 +38,20 @@ void IgnoreJpegMessage(j_common_ptr) {}
 void OnJpegMessage(j_common_ptr info, int level)
 {
     auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    if (level >= 0 || errors->firstDamagedRow || info->is_decompressor == FALSE)
+    if (level >= 0 || errors->damage || info->is_decompressor == FALSE)
         return;
-    errors->firstDamagedRow = reinterpret_cast<j_decompress_ptr>(info)->output_scanline;
+    const auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
+    PixelDamage damage;
+    if (errors->multiScan) {
+        // Such a file is read whole before its first row comes out, and each scan refines every row: the rows the
+        // interrupted scan did not reach are grey in the first scan and coarse after it.
+        damage.share = 1.0 - double(decoder->input_iMCU_row) / decoder->total_iMCU_rows;
+        damage.coarse = decoder->input_scan_number > 1 || decoder->input_iMCU_row >= decoder->total_iMCU_rows;
+    } else {
+        damage.share =
+            decoder->output_height == 0 ? 1.0 : 1.0 - double(decoder->output_scanline) / decoder->output_height;
+    }
+    errors->damage = damage;
 }
 
 // The codec's errors jump back to `errors.jump`; its warnings are noted, not printed.
@@ -256,6 +268,7 @@ bool StartDecoding(jpeg_decompress_struct& info, ErrorManager& errors, std::FILE
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
+    errors.multiScan = jpeg_has_multiple_scans(&info);
     if (info.jpeg_color_space == JCS_GRAYSCALE)
         info.out_color_space = JCS_GRAYSCALE;
     else if (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB)
@@ -400,10 +413,10 @@ QByteArray JoinIccProfile(const std::vector<QByteArray>& chunks)
     return profile;
 }
 
-QImage DecodeJpeg(const QString& path, Status* status, double* damagedShare)
+QImage DecodeJpeg(const QString& path, Status* status, PixelDamage* damage)
 {
     *status = Status::UnknownImageFormat;
-    *damagedShare = 0;
+    *damage = {};
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
         return {};
@@ -422,8 +435,10 @@ QImage DecodeJpeg(const QString& path, Status* status, double* damagedShare)
                 *status = Status::Ok;
             else
                 image = QImage();
-            if (!image.isNull() && errors.firstDamagedRow)
-                *damagedShare = std::max(1.0 - double(*errors.firstDamagedRow) / image.height(), 1.0 / image.height());
+            if (!image.isNull() && errors.damage) {
+                *damage = *errors.damage;
+                damage->share = std::max(damage->share, 1.0 / image.height());
+            }
             // The resolution as Qt's reader records it, which PNG's pHYs carries on.
             const double perMeter = info.density_unit == 1 ? 100.0 / 2.54 : info.density_unit == 2 ? 100.0 : 0.0;
             if (!image.isNull() && perMeter > 0) {

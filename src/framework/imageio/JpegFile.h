@@ -12,6 +12,7 @@ class QIODevice;
 namespace voska {
 
 enum class Status;
+struct PixelDamage;
 
 // Encodes with full-resolution chroma at `quality` 0..100, with whatever of `metadata` a JPEG can hold; what it
 // cannot hold is added to `losses`.
@@ -20,9 +21,8 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
 
 // Decodes a grey or colour JPEG as stored, not turned upright. Null with `status` UnknownImageFormat for a
 // file it leaves to Qt's reader (CMYK, unreadable headers), OutOfMemory when the picture is too large to decode.
-// A cut-off or damaged file decodes with the rows from the damage on filled in; `damagedShare` is their share of
-// all rows, 0 for a sound file.
-QImage DecodeJpeg(const QString& path, Status* status, double* damagedShare);
+// A cut-off or damaged file decodes with the rows from the damage on made up, which `damage` describes.
+QImage DecodeJpeg(const QString& path, Status* status, PixelDamage* damage);
 
 // The metadata markers of a JPEG as they stand, read up to its pixels, with no more than kMaxMetadataBytes kept.
 struct JpegMetadataMarkers {

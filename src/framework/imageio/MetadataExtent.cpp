@@ -1,0 +1,205 @@
+// Walks a file's structure, reading headers only, so that a hostile file is measured before anything loads it.
+#include "framework/imageio/MetadataExtent.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace voska {
+namespace {
+
+void Note(MetadataExtent* extent, MetadataPart part)
+{
+    if (std::find(extent->parts.begin(), extent->parts.end(), part) == extent->parts.end())
+        extent->parts.push_back(part);
+}
+
+class TiffWalk {
+public:
+    explicit TiffWalk(QIODevice& file)
+        : m_file(file)
+    {
+    }
+
+    MetadataExtent Walk()
+    {
+        m_file.seek(0);
+        const QByteArray header = m_file.read(8);
+        if (header.startsWith(QByteArray("II*\0", 4)))
+            m_bigEndian = false;
+        else if (header.startsWith(QByteArray("MM\0*", 4)))
+            m_bigEndian = true;
+        else
+            return {};
+        std::vector<quint32> pending {Read32(header.constData() + 4)};
+        std::set<quint32> visited;
+        // Exiv2 follows a chain of four directories and nine sub-images of each, with their EXIF, GPS and
+        // interoperability directories: far fewer than this.
+        constexpr size_t kMaxDirectories = 256;
+        while (!pending.empty() && visited.size() < kMaxDirectories && m_extent.bytes <= kMaxMetadataBytes) {
+            const quint32 offset = pending.back();
+            pending.pop_back();
+            if (offset != 0 && visited.insert(offset).second)
+                ReadDirectory(offset, &pending);
+        }
+        return m_extent;
+    }
+
+private:
+    quint16 Read16(const char* bytes) const
+    {
+        return m_bigEndian ? qFromBigEndian<quint16>(bytes) : qFromLittleEndian<quint16>(bytes);
+    }
+    quint32 Read32(const char* bytes) const
+    {
+        return m_bigEndian ? qFromBigEndian<quint32>(bytes) : qFromLittleEndian<quint32>(bytes);
+    }
+
+    // Bits per sample, strips, tiles, colour map: what the decoder needs of a large entry.
+    static bool IsPixelLayout(quint16 tag)
+    {
+        return tag == 258 || tag == 273 || tag == 279 || tag == 320 || tag == 324 || tag == 325 || tag == 338
+            || tag == 339;
+    }
+
+    static qint64 TypeSize(quint16 type)
+    {
+        constexpr qint64 sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+        return type < std::size(sizes) ? sizes[type] : 0;
+    }
+
+    void ReadDirectory(quint32 offset, std::vector<quint32>* pending)
+    {
+        if (!m_file.seek(offset))
+            return;
+        const QByteArray countBytes = m_file.read(2);
+        if (countBytes.size() != 2)
+            return;
+        const int count = Read16(countBytes.constData());
+        const QByteArray entries = m_file.read(qint64(count) * 12 + 4);
+        if (entries.size() < qint64(count) * 12)
+            return;
+        m_extent.bytes += entries.size();
+        for (int i = 0; i < count; ++i) {
+            const char* entry = entries.constData() + i * 12;
+            const quint16 tag = Read16(entry);
+            const quint32 values = Read32(entry + 4);
+            const qint64 size = TypeSize(Read16(entry + 2)) * values;
+            const quint32 at = Read32(entry + 8);
+            // Data past the end of the file is left out by the reader, and costs nothing.
+            if (size > 4 && at + size <= m_file.size()) {
+                m_extent.bytes += size;
+                if (!IsPixelLayout(tag))
+                    m_extent.tiffEntries.push_back(qint64(offset) + 2 + i * 12);
+            }
+            Note(&m_extent, tag == 700 ? MetadataPart::Xmp : tag == 34675 ? MetadataPart::Icc : MetadataPart::Exif);
+            constexpr quint16 kSubImages = 330;
+            if (tag == 34665 || tag == 34853 || tag == 40965 || (tag == kSubImages && values == 1))
+                pending->push_back(at);
+            else if (tag == kSubImages && size > 4 && at + size <= m_file.size())
+                ReadOffsets(at, std::min<quint32>(values, 9), pending);
+        }
+        if (entries.size() == qint64(count) * 12 + 4)
+            pending->push_back(Read32(entries.constData() + count * 12));
+    }
+
+    void ReadOffsets(quint32 at, quint32 count, std::vector<quint32>* pending)
+    {
+        if (!m_file.seek(at))
+            return;
+        const QByteArray offsets = m_file.read(qint64(count) * 4);
+        for (qsizetype i = 0; i + 4 <= offsets.size(); i += 4)
+            pending->push_back(Read32(offsets.constData() + i));
+    }
+
+    QIODevice& m_file;
+    bool m_bigEndian = false;
+    MetadataExtent m_extent;
+};
+
+// The file with the count of each entry that holds metadata set to 0, which decoders skip; only the pages
+// written to are copied.
+QByteArray TiffWithoutEntries(QFile& file, const std::vector<qint64>& entries)
+{
+    uchar* bytes = file.map(0, file.size(), QFileDevice::MapPrivateOption);
+    if (!bytes)
+        return {};
+    for (qint64 entry : entries)
+        std::fill_n(bytes + entry + 4, 4, uchar(0));
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(file.size()));
+}
+
+QByteArray WebpWithoutMetadata(QIODevice& file)
+{
+    file.seek(12);
+    QByteArray copy("RIFF\0\0\0\0WEBP", 12);
+    for (;;) {
+        const QByteArray chunk = file.read(8);
+        if (chunk.size() != 8)
+            break;
+        const qint64 size = qFromLittleEndian<quint32>(chunk.constData() + 4);
+        const qint64 padded = size + size % 2;
+        const QByteArray kind = chunk.left(4);
+        if (kind == "ICCP" || kind == "EXIF" || kind == "XMP ") {
+            if (!file.seek(file.pos() + padded))
+                break;
+            continue;
+        }
+        const qsizetype start = copy.size();
+        copy += chunk + file.read(padded);
+        constexpr char kMetadataFlags = 0x20 | 0x08 | 0x04;
+        if (kind == "VP8X" && copy.size() > start + 8)
+            copy[start + 8] = char(copy[start + 8] & ~kMetadataFlags);
+    }
+    qToLittleEndian<quint32>(quint32(copy.size() - 8), copy.data() + 4);
+    return copy;
+}
+
+} // namespace
+
+QByteArray WithoutLargeMetadata(QFile& file)
+{
+    const MetadataExtent tiff = TiffMetadataExtent(file);
+    if (tiff.bytes > kMaxMetadataBytes)
+        return TiffWithoutEntries(file, tiff.tiffEntries);
+    if (WebpMetadataExtent(file).bytes > kMaxMetadataBytes)
+        return WebpWithoutMetadata(file);
+    return {};
+}
+
+MetadataExtent TiffMetadataExtent(QIODevice& file)
+{
+    return TiffWalk(file).Walk();
+}
+
+MetadataExtent WebpMetadataExtent(QIODevice& file)
+{
+    MetadataExtent extent;
+    file.seek(0);
+    const QByteArray header = file.read(12);
+    if (!header.startsWith("RIFF") || header.mid(8) != "WEBP")
+        return extent;
+    // Every chunk costs its header; a reader loops over each.
+    constexpr qint64 kChunkHeader = 8;
+    while (extent.bytes <= kMaxMetadataBytes) {
+        const QByteArray chunk = file.read(kChunkHeader);
+        if (chunk.size() != kChunkHeader)
+            break;
+        const qint64 size = qFromLittleEndian<quint32>(chunk.constData() + 4);
+        extent.bytes += kChunkHeader;
+        const QByteArray kind = chunk.left(4);
+        if (kind == "ICCP" || kind == "EXIF" || kind == "XMP ") {
+            // A chunk past the end of the file is refused by the reader, and costs nothing.
+            extent.bytes += std::min(size, file.size() - file.pos());
+            Note(&extent, kind == "ICCP" ? MetadataPart::Icc : kind == "EXIF" ? MetadataPart::Exif : MetadataPart::Xmp);
+        }
+        if (!file.seek(file.pos() + size + size % 2))
+            break;
+    }
+    return extent;
+}
+
+} // namespace voska

@@ -1,0 +1,29 @@
+// How much metadata a TIFF or WebP file carries, told from its structure alone, for files whose metadata a library
+// reads whole.
+#pragma once
+
+#include "framework/imageio/ImageMetadata.h"
+
+class QFile;
+class QIODevice;
+
+namespace voska {
+
+struct MetadataExtent {
+    qint64 bytes = 0;                // counted until it passes kMaxMetadataBytes
+    std::vector<MetadataPart> parts; // the parts seen, each once
+    std::vector<qint64> tiffEntries; // where the TIFF entries are whose data count, other than the pixels' own
+};
+
+// The directories' entries and the data they point at, in every directory Exiv2 reads (the chain from the first,
+// the sub-images, the EXIF, GPS and interoperability ones). Nothing for a file that is not a TIFF.
+MetadataExtent TiffMetadataExtent(QIODevice& file);
+// The chunks' headers and the profile, EXIF and XMP chunks. Nothing for a file that is not a WebP.
+MetadataExtent WebpMetadataExtent(QIODevice& file);
+
+// For a TIFF or WebP whose metadata pass kMaxMetadataBytes, the file as its pixel decoder may be handed it: those
+// decoders would load the metadata whole. A TIFF's large entries are emptied in a private mapping of `file`, which
+// must stay open; a WebP is copied without them. Empty for any other file.
+QByteArray WithoutLargeMetadata(QFile& file);
+
+} // namespace voska
