@@ -292,6 +292,24 @@ TEST_F(HostilePhotos, OneOrientationAndNoStaleCopyAfterTurningUpright)
     }
 }
 
+TEST_F(HostilePhotos, ATiffsProfileAndXmpTagsAreNotCopiedIntoTheExifBlock)
+{
+    // A second copy of a large profile inside a PNG's EXIF took half a minute to write and to read again.
+    const QByteArray profile = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    const QByteArray xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>";
+    Write("tagged.tif", test::TiffWithTags(test::CoordinateImage(64, 48),
+                            {{34675, 7, quint32(profile.size()), profile, {}}, {700, 1, quint32(xmp.size()), xmp, {}}}));
+    for (const char* output : {"out.png", "out.jpg", "out.tif"}) {
+        SCOPED_TRACE(output);
+        Retouch("tagged.tif", output);
+        const test::SavedMetadata saved = test::ReadSavedMetadata(Path(output));
+        EXPECT_EQ(CountOf(saved.exif, "Exif.Image.InterColorProfile"), std::string(output) == "out.tif" ? 1 : 0);
+        EXPECT_EQ(CountOf(saved.exif, "Exif.Image.XMLPacket"), 0);
+        EXPECT_EQ(saved.icc, profile);
+    }
+}
+
 TEST_F(HostilePhotos, ProfileTooLargeForJpegMarkersIsLeftOutWithAWarning)
 {
     const QByteArray profile = ProfileOfSize(255 * 65519 + 1000);

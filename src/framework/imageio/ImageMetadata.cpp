@@ -53,6 +53,10 @@ QByteArray EncodeExif(Exiv2::ExifData exif, Exiv2::ByteOrder order, ExifRoom roo
     }
     for (const char* key : kPixelLayoutTags)
         EraseAll(exif, key);
+    // A TIFF keeps its profile and XMP as tags; they are read and written as parts of their own, and a second copy
+    // inside the EXIF block would go stale (and be written, and read, twice).
+    for (const char* key : {"Exif.Image.InterColorProfile", "Exif.Image.XMLPacket"})
+        EraseAll(exif, key);
     // Only the groups a photo's EXIF block holds; a TIFF's further pictures stay behind with their pixels.
     for (auto datum = exif.begin(); datum != exif.end();) {
         const std::string group = datum->groupName();
