@@ -126,7 +126,8 @@ public:
     void OnUpdateStop(CCmdUI& state) const;
 
 signals:
-    // The history was emptied to take another picture: views start again at its top-left corner.
+    // The history is about to be emptied to take another picture: views start again at its top-left corner, and
+    // let go of the pictures.
     void ImagesReplaced();
     // The brush diameter or the grow distance changed.
     void ToolSettingsChanged();

@@ -42,6 +42,8 @@ QStringList LossLines(const MetadataLosses& losses, unsigned lineId)
 
 void CVoskaDoc::ResetImages()
 {
+    // Said before the pictures go, so that nothing reads them any more.
+    emit ImagesReplaced();
     for (auto& slot : m_history)
         slot.reset();
     m_zoom = 1.0f;
@@ -54,7 +56,6 @@ void CVoskaDoc::ResetImages()
     m_metadata = {};
     m_damaged = false;
     m_painted.Reset();
-    emit ImagesReplaced();
 }
 
 bool CVoskaDoc::OnOpenDocument(const QString& path)

@@ -5,6 +5,7 @@
 #include "selection/CoordinateMapping.h"
 #include "selection/PaintCommands.h"
 #include "selection/SelectionTools.h"
+#include "view/PicturePyramid.h"
 
 #include <QAbstractScrollArea>
 
@@ -89,6 +90,7 @@ private:
     bool NavigationKey(const QKeyEvent& event);
     void ShowImageBefore(bool show);
     void ResetScrollPosition();
+    void OnPixelsChanged(const ImageRect& area);
     // Sets the cursor the tools choose for the pointer's position.
     void UpdateCursor(const QPoint& client, bool shift);
 
@@ -102,6 +104,8 @@ private:
     std::unique_ptr<CSelectionTools> m_tools;
     std::unique_ptr<CPaintCommands> m_paintCommands;
     CPointerConfinement* m_confinement = nullptr;
+    // Halved copies of the current picture, drawn from below zoom 1.
+    CPicturePyramid m_pyramid {this};
 };
 
 } // namespace voska
