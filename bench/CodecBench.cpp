@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     RunProgram({"vips", "pngsave", path("photo.v"), path("photo.png")});
     RunProgram({"djpeg", "-outfile", path("photo.ppm"), path("photo.jpg")});
 
-    ConsoleUi ui;
+    ConsoleUi ui(true);
     const QString photoJpg = QString::fromStdString(path("photo.jpg"));
     const Run open = TimeInProcess([&] {
         CVoskaDoc doc(ui);

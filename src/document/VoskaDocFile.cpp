@@ -30,6 +30,12 @@ QString LossLine(const MetadataLoss& loss, unsigned lineId)
     return LoadString(lineId).arg(LoadString(part[int(loss.part)]), LoadString(reason[int(loss.reason)]));
 }
 
+// A long open's or save's percentage, in the words of `textId`.
+ProgressReport BusyProgress(UiServices& ui, unsigned textId)
+{
+    return [&ui, textId](int percent) { ui.ShowBusyProgress(LoadString(textId).arg(percent), percent); };
+}
+
 QStringList LossLines(const MetadataLosses& losses, unsigned lineId)
 {
     QStringList lines;
@@ -72,7 +78,7 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
     std::unique_ptr<Bitmap> decoded;
     {
         const BusyIndicator busy(Ui(), LoadString(IDS_OPENING_IMAGE));
-        decoded = Bitmap::FromFile(path, &status, &metadata, &report);
+        decoded = Bitmap::FromFile(path, &status, &metadata, &report, BusyProgress(Ui(), IDS_OPENING_IMAGE_PERCENT));
     }
     if (!decoded) {
         // The canvas shows the empty document behind the message, not the last picture.
@@ -121,7 +127,9 @@ bool CVoskaDoc::OnSaveDocument(const QString& path)
     MetadataLosses losses;
     const bool saved = [&] {
         const BusyIndicator busy(Ui(), LoadString(IDS_SAVING_IMAGE));
-        return image->Save(path, *match.encoder, quality, m_metadata, *m_fileWriter, &losses) == Status::Ok;
+        return image->Save(path, *match.encoder, quality, m_metadata, *m_fileWriter, &losses,
+                           BusyProgress(Ui(), IDS_SAVING_IMAGE_PERCENT))
+            == Status::Ok;
     }();
     if (!saved) {
         Ui().ShowError(LoadString(IDS_SAVE_IMAGE_FAILED));

@@ -10,7 +10,8 @@ namespace {
 
 const StringEntry kStrings[] = {
     // Document string: title, document name, new-file name, filter name, filter extensions, type id, type name.
-    {IDR_MAINFRAME, "Voska\n\nVoska\n图像文件 (*.jpeg;*.bmp;*.png)\n.jpg;.bmp;.jpeg;.jpe;.jfif;.png\nVoska.文档\nVoska.文档"},
+    {IDR_MAINFRAME,
+     "Voska\n\nVoska\n图像文件 (*.jpeg;*.bmp;*.png)\n.jpg;.bmp;.jpeg;.jpe;.jfif;.png\nVoska.文档\nVoska.文档"},
     {AFX_IDS_APP_TITLE, "Voska"},
     {AFX_IDS_HELP_FAILED, "无法启动帮助。"},
 
@@ -172,6 +173,8 @@ const StringEntry kStrings[] = {
     {IDS_IMAGE_INCOMPLETE, "图像文件不完整：约 %1% 的行缺失或已损坏，以灰色补齐。"},
     {IDS_CLI_DAMAGED_REFUSED, "图像文件已损坏，未作处理；加上 --allow-damaged 仍可处理。"},
     {IDS_CLI_ALLOW_DAMAGED, "也处理不完整或已损坏的图像"},
+    {IDS_OPENING_IMAGE_PERCENT, "正在打开图像… %1%"},
+    {IDS_SAVING_IMAGE_PERCENT, "正在保存图像… %1%"},
     {IDS_BATCH_OUT_DIR, "把每个输入修复后写入这个文件夹，文件名和格式不变；此时所有文件都是输入"},
     {IDS_BATCH_JOBS, "同时修复的文件数（默认：处理器核数）"},
     {IDS_BATCH_OVERWRITE, "覆盖输出文件夹中已有的同名文件"},
