@@ -165,7 +165,7 @@ int main(int argc, char** argv)
     RunProgram({"djpeg", "-outfile", path("photo.ppm"), path("photo.jpg")});
     QFile::remove(QString::fromStdString(path("large.v")));
 
-    ConsoleUi ui;
+    ConsoleUi ui(true);
     const QString photoJpg = QString::fromStdString(path("photo.jpg"));
     const QString photoPng = QString::fromStdString(path("photo.png"));
     const Run open = TimeInProcess(runs, [&] {

@@ -1,17 +1,20 @@
-// Painting the canvas over a 24-megapixel photo at zoom 1 and 1/8, and a brush stroke over it: only the visible
-// or changed part may cost.
+// Painting the canvas over a 24-megapixel photo and a 250-megapixel panorama at zoom 1 and 1/8, the halved copies
+// the canvas draws from below zoom 1, and a brush stroke: only the visible or changed part may cost.
 #include "BenchImage.h"
 #include "document/VoskaDoc.h"
 #include "framework/UiServices.h"
+#include "view/PicturePyramid.h"
 #include "view/VoskaView.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -59,12 +62,34 @@ void ShowScrolledToTheMiddle(CVoskaView& view, CVoskaDoc& doc)
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
 }
 
-void PaintCanvas(benchmark::State& state)
+// The panorama: the photo repeated over 20000 x 12480 pixels.
+QImage Panorama()
+{
+    const QImage photo = Photo();
+    QImage image(20000, 12480, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* from = photo.constScanLine(y % photo.height());
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < image.width(); x += photo.width())
+            std::memcpy(row + size_t(x) * 4, from, size_t(std::min(photo.width(), image.width() - x)) * 4);
+    }
+    return image;
+}
+
+// Waits until the canvas has the halved copies of its picture to draw from.
+void WaitForLevels(CVoskaView& view)
+{
+    QEventLoop loop;
+    QObject::connect(view.findChild<CPicturePyramid*>(), &CPicturePyramid::Ready, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void PaintPicture(benchmark::State& state, QImage picture)
 {
     EnsureApplication();
     SilentUi ui;
     CVoskaDoc doc(ui);
-    doc.m_image = std::make_unique<Bitmap>(Photo());
+    doc.m_image = std::make_unique<Bitmap>(std::move(picture));
     doc.m_zoom = float(state.range(0)) / 1000.0f;
     // A closed outline with its tracker, as while choosing the source area.
     for (auto [x, y] : {std::pair {2900, 1900}, {3100, 1900}, {3100, 2100}, {2900, 2100}, {2900, 1900}})
@@ -73,6 +98,7 @@ void PaintCanvas(benchmark::State& state)
 
     CVoskaView view;
     ShowScrolledToTheMiddle(view, doc);
+    WaitForLevels(view);
     QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         view.viewport()->render(&target);
@@ -81,8 +107,36 @@ void PaintCanvas(benchmark::State& state)
     state.counters["client_pixels"] = double(target.width()) * target.height();
 }
 
-// Zoom in thousandths: 1 and 0.125.
+void PaintCanvas(benchmark::State& state)
+{
+    PaintPicture(state, Photo());
+}
+
+void PaintPanorama(benchmark::State& state)
+{
+    PaintPicture(state, Panorama());
+}
+
+// Zoom in thousandths: 1 and 0.125; at 0.125 the panorama is as fitted to a window as it can be.
 BENCHMARK(PaintCanvas)->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintPanorama)->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond);
+
+// Building the halved copies of the panorama from scratch, on the worker thread.
+void BuildPanoramaLevels(benchmark::State& state)
+{
+    EnsureApplication();
+    Bitmap panorama(Panorama());
+    CPicturePyramid pyramid;
+    for (auto _ : state) {
+        pyramid.Reset();
+        QEventLoop loop;
+        QObject::connect(&pyramid, &CPicturePyramid::Ready, &loop, &QEventLoop::quit);
+        pyramid.Build(panorama);
+        loop.exec();
+    }
+}
+
+BENCHMARK(BuildPanoramaLevels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons held)
 {

@@ -12,14 +12,17 @@ cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DVOSKA_TESTS=ON
 cmake --build "$root/build/test" -j"$jobs"
 ctest --test-dir "$root/build/test" --output-on-failure -j"$jobs"
 
-# The code that the fill worker shares with the user-interface thread, under ThreadSanitizer.
+# The code that the fill worker and the canvas's level builder share with the user-interface thread, under
+# ThreadSanitizer.
 cmake -S "$root" -B "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DVOSKA_TESTS=ON -DVOSKA_SANITIZE=thread \
   -DVOSKA_WERROR=ON >/dev/null
-cmake --build "$root/build/tsan" --target fill_core_tests fill_job_tests soak_tests -j"$jobs"
+cmake --build "$root/build/tsan" --target fill_core_tests fill_job_tests soak_tests view_tests \
+  -j"$jobs"
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp"
 for test in fill_core/fill_core_tests fill/fill_job_tests soak/soak_tests; do
   "$root/build/tsan/tests/$test" --gtest_brief=1
 done
+"$root/build/tsan/tests/view/view_tests" --gtest_brief=1 --gtest_filter='LowZoomPaint.*'
 
 # The fill core without the x86 vector kernels, as it builds on other processors, and its tests.
 cmake -S "$root" -B "$root/build/portable" -DCMAKE_BUILD_TYPE=Debug -DVOSKA_TESTS=ON -DVOSKA_SANITIZE=address \

@@ -10,10 +10,10 @@
 
 namespace voska {
 
-TerminalProgress::TerminalProgress(bool quiet)
+TerminalProgress::TerminalProgress(bool quiet, const QString& label)
     : m_quiet(quiet)
     , m_terminal(isatty(fileno(stderr)) != 0)
-    , m_label(LoadString(IDS_CLI_PROGRESS).toLocal8Bit())
+    , m_label(label.toLocal8Bit())
 {
 }
 

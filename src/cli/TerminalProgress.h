@@ -1,7 +1,8 @@
-// Fill progress on standard error: a bar on a terminal, percentages otherwise.
+// Progress of a fill, an open or a save on standard error: a bar on a terminal, percentages otherwise.
 #pragma once
 
 #include "fill/FillRegion.h"
+#include "framework/StringTable.h"
 
 #include <QByteArray>
 
@@ -9,7 +10,7 @@ namespace voska {
 
 class TerminalProgress : public FillNotifier {
 public:
-    explicit TerminalProgress(bool quiet);
+    explicit TerminalProgress(bool quiet, const QString& label = LoadString(IDS_CLI_PROGRESS));
 
     void PostProgress() override;
     void PostDone(const FillJobResult& result) override;

@@ -154,7 +154,7 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
 
 int Run(const Arguments& arguments)
 {
-    ConsoleUi ui;
+    ConsoleUi ui(arguments.quiet);
     CVoskaDoc doc(ui);
     if (!doc.OpenDocumentFile(arguments.input))
         return Failure;

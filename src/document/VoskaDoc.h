@@ -142,7 +142,8 @@ public:
     void OnUpdateStop(CCmdUI& state) const;
 
 signals:
-    // The history was emptied to take another picture: views start again at its top-left corner.
+    // The history is about to be emptied to take another picture: views start again at its top-left corner, and
+    // let go of the pictures.
     void ImagesReplaced();
     // A picture was opened, at zoom 1.
     void ImageOpened();

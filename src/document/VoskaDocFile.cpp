@@ -32,6 +32,12 @@ QString LossLine(const MetadataLoss& loss, unsigned lineId)
     return LoadString(lineId).arg(LoadString(part[int(loss.part)]), LoadString(reason[int(loss.reason)]));
 }
 
+// A long open's or save's percentage, in the words of `textId`.
+ProgressReport BusyProgress(UiServices& ui, unsigned textId)
+{
+    return [&ui, textId](int percent) { ui.ShowBusyProgress(LoadString(textId).arg(percent), percent); };
+}
+
 QStringList LossLines(const MetadataLosses& losses, unsigned lineId)
 {
     QStringList lines;
@@ -44,6 +50,8 @@ QStringList LossLines(const MetadataLosses& losses, unsigned lineId)
 
 void CVoskaDoc::ResetImages()
 {
+    // Said before the pictures go, so that nothing reads them any more.
+    emit ImagesReplaced();
     m_image.reset();
     for (HistoryStep& step : m_history)
         step = {};
@@ -57,7 +65,6 @@ void CVoskaDoc::ResetImages()
     m_metadata = {};
     m_damaged = false;
     m_painted.Reset();
-    emit ImagesReplaced();
 }
 
 bool CVoskaDoc::OnOpenDocument(const QString& path)
@@ -75,7 +82,7 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
     std::unique_ptr<Bitmap> decoded;
     {
         const BusyIndicator busy(Ui(), LoadString(IDS_OPENING_IMAGE));
-        decoded = Bitmap::FromFile(path, &status, &metadata, &report);
+        decoded = Bitmap::FromFile(path, &status, &metadata, &report, BusyProgress(Ui(), IDS_OPENING_IMAGE_PERCENT));
     }
     if (!decoded) {
         // The canvas shows the empty document behind the message, not the last picture.
@@ -152,7 +159,9 @@ bool CVoskaDoc::OnSaveDocument(const QString& path)
     MetadataLosses losses;
     const bool saved = [&] {
         const BusyIndicator busy(Ui(), LoadString(IDS_SAVING_IMAGE));
-        return image->Save(path, *match.encoder, quality, m_metadata, *m_fileWriter, &losses) == Status::Ok;
+        return image->Save(path, *match.encoder, quality, m_metadata, *m_fileWriter, &losses,
+                           BusyProgress(Ui(), IDS_SAVING_IMAGE_PERCENT))
+            == Status::Ok;
     }();
     if (!saved) {
         Ui().ShowError(LoadString(IDS_SAVE_IMAGE_FAILED));

@@ -10,7 +10,8 @@ namespace {
 
 const StringEntry kStrings[] = {
     // Document string: title, document name, new-file name, filter name, filter extensions, type id, type name.
-    {IDR_MAINFRAME, "Voska\n\nVoska\n图像文件 (*.jpeg;*.bmp;*.png)\n.jpg;.bmp;.jpeg;.jpe;.jfif;.png\nVoska.文档\nVoska.文档"},
+    {IDR_MAINFRAME,
+     "Voska\n\nVoska\n图像文件 (*.jpeg;*.bmp;*.png)\n.jpg;.bmp;.jpeg;.jpe;.jfif;.png\nVoska.文档\nVoska.文档"},
     {AFX_IDS_APP_TITLE, "Voska"},
     {AFX_IDS_HELP_FAILED, "无法启动帮助。"},
 
@@ -175,6 +176,8 @@ const StringEntry kStrings[] = {
     {IDS_IMAGE_INCOMPLETE_COARSE, "图像文件不完整：画面缺少细节，约 %1% 的行缺得最多。"},
     {IDS_IMAGE_TOO_LARGE, "图像太大，无法打开：%1 × %2 像素需要约 %3 MB 内存，而目前可用的只有约 %4 MB。"},
     {IDS_IMAGE_OVER_LIMIT, "图像太大，无法打开：%1 × %2 像素超过了本程序能处理的 %3 百万像素。"},
+    {IDS_OPENING_IMAGE_PERCENT, "正在打开图像… %1%"},
+    {IDS_SAVING_IMAGE_PERCENT, "正在保存图像… %1%"},
     {IDS_BATCH_OUT_DIR, "把每个输入修复后写入这个文件夹，文件名和格式不变；此时所有文件都是输入"},
     {IDS_BATCH_JOBS, "同时修复的文件数（默认：处理器核数）"},
     {IDS_BATCH_OVERWRITE, "覆盖输出文件夹中已有的同名文件"},

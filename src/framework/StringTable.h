@@ -40,21 +40,21 @@ enum StringId : unsigned {
     IDS_FILL_OUT_OF_MEMORY = 40106,
     IDS_STOP_FILL_AND_CLOSE = 40107, // closing the window while a fill runs
     IDS_IMAGE_FILES_FILTER = 40108,  // the open dialog's entry for every picture format that opens
-    IDS_ZOOM_FIT = 40125,           // "适合窗口", the fit button's label
-    IDS_STATUS_ZOOM = 40126,        // the zoom factor in the status bar, "%1%"
+    IDS_ZOOM_FIT = 40125,            // "适合窗口", the fit button's label
+    IDS_STATUS_ZOOM = 40126,         // the zoom factor in the status bar, "%1%"
     IDS_STATUS_PICTURE_SIZE = 40127, // the picture's size in the status bar, "%1 × %2 像素"
-    IDS_OPENING_IMAGE = 40150,      // status text while a picture is opened
-    IDS_SAVING_IMAGE = 40151,       // status text while a picture is saved
-    IDS_FILL_FINE_LABEL = 40200,    // "精细", the ribbon button that chooses the fine method
-    IDS_FILL_FINE_RUNNING = 40201,  // "正在精细修复..."
-    IDS_BRUSH = 40250,              // "画笔", the brush tool's button
-    IDS_GROW = 40251,               // "扩展", the grow command's button
-    IDS_BRUSH_DIAMETER = 40252,     // label of the brush diameter box
-    IDS_GROW_PIXELS = 40253,        // label of the grow distance box
-    IDS_PIXELS_SUFFIX = 40254,      // " 像素" after both numbers
-    IDS_BRUSH_DIAMETER_TIP = 40255, // tooltip of the brush diameter box
-    IDS_GROW_PIXELS_TIP = 40256,    // tooltip of the grow distance box
-    IDS_HEAL = 40257,               // "修复画笔", the healing brush's button
+    IDS_OPENING_IMAGE = 40150,       // status text while a picture is opened
+    IDS_SAVING_IMAGE = 40151,        // status text while a picture is saved
+    IDS_FILL_FINE_LABEL = 40200,     // "精细", the ribbon button that chooses the fine method
+    IDS_FILL_FINE_RUNNING = 40201,   // "正在精细修复..."
+    IDS_BRUSH = 40250,               // "画笔", the brush tool's button
+    IDS_GROW = 40251,                // "扩展", the grow command's button
+    IDS_BRUSH_DIAMETER = 40252,      // label of the brush diameter box
+    IDS_GROW_PIXELS = 40253,         // label of the grow distance box
+    IDS_PIXELS_SUFFIX = 40254,       // " 像素" after both numbers
+    IDS_BRUSH_DIAMETER_TIP = 40255,  // tooltip of the brush diameter box
+    IDS_GROW_PIXELS_TIP = 40256,     // tooltip of the grow distance box
+    IDS_HEAL = 40257,                // "修复画笔", the healing brush's button
 
     // The command-line tool's help, progress and errors.
     IDS_CLI_DESCRIPTION = 40310,
@@ -101,13 +101,16 @@ enum StringId : unsigned {
     IDS_LOSS_OVER_READ_LIMIT = 40408,
     IDS_LOSS_FORMAT_LIMIT = 40409,
     IDS_LOSS_CANNOT_SPLIT = 40410,
-    IDS_IMAGE_INCOMPLETE = 40411,     // "图像文件不完整：…", with the share of rows missing
+    IDS_IMAGE_INCOMPLETE = 40411, // "图像文件不完整：…", with the share of rows missing
     IDS_CLI_DAMAGED_REFUSED = 40412,
     IDS_CLI_ALLOW_DAMAGED = 40413,
     IDS_IMAGE_INCOMPLETE_COARSE = 40414, // a progressive file cut off after its first scan
     // Pictures refused before decoding: too large for the memory there is, or for the program.
     IDS_IMAGE_TOO_LARGE = 40450,
     IDS_IMAGE_OVER_LIMIT = 40451,
+    // Status texts with the share done of a long open or save.
+    IDS_OPENING_IMAGE_PERCENT = 40421, // "正在打开图像… %1%"
+    IDS_SAVING_IMAGE_PERCENT = 40422,
     // The command-line tool's batch of files (--out-dir).
     IDS_BATCH_OUT_DIR = 40360,
     IDS_BATCH_JOBS = 40361,
@@ -129,7 +132,7 @@ enum StringId : unsigned {
     IDS_APP_LANG_IGNORED = 40340,
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
-    AFX_IDS_HELP_FAILED = 61703,    // "无法启动帮助。"
+    AFX_IDS_HELP_FAILED = 61703, // "无法启动帮助。"
 };
 
 // The text of `id` in the language in force, or an empty string when the table has none.

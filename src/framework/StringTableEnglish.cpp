@@ -7,7 +7,9 @@ namespace {
 
 const StringEntry kEnglish[] = {
     // The extensions field must stay as it is: it decides what the file dialogs match and save.
-    {IDR_MAINFRAME, "Voska\n\nVoska\nImage files (*.jpeg;*.bmp;*.png)\n.jpg;.bmp;.jpeg;.jpe;.jfif;.png\nVoska.Document\nVoska.Document"},
+    {IDR_MAINFRAME,
+     "Voska\n\nVoska\nImage files "
+     "(*.jpeg;*.bmp;*.png)\n.jpg;.bmp;.jpeg;.jpe;.jfif;.png\nVoska.Document\nVoska.Document"},
     {AFX_IDS_APP_TITLE, "Voska"},
     {AFX_IDS_HELP_FAILED, "Unable to start Help."},
 
@@ -115,14 +117,21 @@ const StringEntry kEnglish[] = {
     {IDS_BRUSH_DIAMETER_TIP, "The brush's diameter in image pixels; [ and ] change it too"},
     {IDS_GROW_PIXELS_TIP, "How many image pixels Grow widens the selection by"},
     {33020, "Zoom to the largest scale at which the whole picture fits the window\nFit to Window"},
-    {33050, "Run completes the whole region from coarse to fine, so lines and textures carry on across large regions; slower than the standard method.\nFine Fill"},
-    {33100, "Paint the region to remove with a round brush; hold Ctrl to erase. [ and ] change the brush size\nBrush Tool"},
+    {33050,
+     "Run completes the whole region from coarse to fine, so lines and textures carry on across large regions; slower "
+     "than the standard method.\nFine Fill"},
+    {33100,
+     "Paint the region to remove with a round brush; hold Ctrl to erase. [ and ] change the brush size\nBrush Tool"},
     {33101, "Widen the region to remove by a few pixels, so the halo around an object's edge goes too\nGrow"},
     {33102, "Smaller brush\nSmaller Brush"},
     {33103, "Larger brush\nLarger Brush"},
-    {33104, "Paint over a spot, dust or a small object with a round brush; it is filled when you release the mouse. [ and ] change the brush size\nHealing Brush"},
+    {33104,
+     "Paint over a spot, dust or a small object with a round brush; it is filled when you release the mouse. [ and ] "
+     "change the brush size\nHealing Brush"},
 
-    {IDS_CLI_DESCRIPTION, "Removes a region from a photo: every pixel of the region is replaced by the pixel of the source area whose surroundings match best."},
+    {IDS_CLI_DESCRIPTION,
+     "Removes a region from a photo: every pixel of the region is replaced by the pixel of the source area whose "
+     "surroundings match best."},
     {IDS_CLI_INPUT, "The image to retouch"},
     {IDS_CLI_OUTPUT, "The resulting image; its extension decides the format"},
     {IDS_CLI_RECT, "A rectangular region"},
@@ -161,16 +170,20 @@ const StringEntry kEnglish[] = {
     {IDS_LOSS_OVER_READ_LIMIT, "the metadata exceed the 64 MB limit"},
     {IDS_LOSS_FORMAT_LIMIT, "it is larger than this format holds"},
     {IDS_LOSS_CANNOT_SPLIT, "it is malformed and cannot be split over JPEG markers"},
-    {IDS_IMAGE_INCOMPLETE, "The image file is incomplete: about %1% of its rows are missing or damaged and filled in grey."},
+    {IDS_IMAGE_INCOMPLETE,
+     "The image file is incomplete: about %1% of its rows are missing or damaged and filled in grey."},
     {IDS_CLI_DAMAGED_REFUSED, "The image file is damaged and was not processed; --allow-damaged processes it anyway."},
     {IDS_CLI_ALLOW_DAMAGED, "Process an incomplete or damaged image too"},
     {IDS_IMAGE_INCOMPLETE_COARSE, "The image file is incomplete: the picture lacks detail, most of all in about %1% of its rows."},
     {IDS_IMAGE_TOO_LARGE, "The picture is too large to open: %1 × %2 pixels need about %3 MB of memory, and only about %4 MB is available."},
     {IDS_IMAGE_OVER_LIMIT, "The picture is too large to open: %1 × %2 pixels are more than the %3 megapixels this program can handle."},
+    {IDS_OPENING_IMAGE_PERCENT, "Opening the image… %1%"},
+    {IDS_SAVING_IMAGE_PERCENT, "Saving the image… %1%"},
     {IDS_CLI_GROW, "Grow the region by N pixels (1 to 20), with the halo at its edge"},
     {IDS_CLI_METHOD, "Fill method: standard (the default) or fine (slower)"},
     {IDS_CLI_STRIP, "Leave out EXIF, XMP, the colour profile and comments"},
-    {IDS_BATCH_OUT_DIR, "Write each input, retouched, into this folder under its own name and format; every file is then an input"},
+    {IDS_BATCH_OUT_DIR,
+     "Write each input, retouched, into this folder under its own name and format; every file is then an input"},
     {IDS_BATCH_JOBS, "How many files to fill at once (default: the number of processor cores)"},
     {IDS_BATCH_OVERWRITE, "Replace files of the same name in the output folder"},
     {IDS_BATCH_NO_INPUTS, "--out-dir needs at least one input file"},

@@ -28,6 +28,13 @@ public:
     virtual void ShowWarnings(const QStringList& lines) { (void)lines; }
     // The busy pointer and `status` in the status bar, until EndBusy, for work that may take a moment.
     virtual void BeginBusy(const QString& status) { (void)status; }
+    // How far that work has come, `percent`, and `status` saying so, shown at once although the user-interface
+    // thread is busy.
+    virtual void ShowBusyProgress(const QString& status, int percent)
+    {
+        (void)status;
+        (void)percent;
+    }
     virtual void EndBusy() {}
 };
 

@@ -26,6 +26,7 @@ CVoskaView::CVoskaView(QWidget* parent)
         if (m_tools)
             m_tools->OnConfinementLost();
     }, this);
+    connect(&m_pyramid, &CPicturePyramid::Ready, viewport(), qOverload<>(&QWidget::update));
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
         connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int action) { OnScrollBarAction(bar, action); });
 }
@@ -36,6 +37,7 @@ void CVoskaView::SetDocument(CVoskaDoc* doc)
 {
     if (m_doc)
         disconnect(m_doc, nullptr, this, nullptr);
+    m_pyramid.Reset();
     m_doc = doc;
     m_tools = doc ? std::make_unique<CSelectionTools>(*doc, *this) : nullptr;
     m_paintCommands = doc ? std::make_unique<CPaintCommands>(*doc, *this) : nullptr;
@@ -43,6 +45,8 @@ void CVoskaView::SetDocument(CVoskaDoc* doc)
         connect(doc, &CDocument::ViewsUpdate, this, &CVoskaView::OnUpdate);
         connect(doc, &CVoskaDoc::ImagesReplaced, this, &CVoskaView::ResetScrollPosition);
         connect(doc, &CVoskaDoc::ImageOpened, this, &CVoskaView::FitOpenedPicture);
+        connect(doc, &CVoskaDoc::ImagesReplaced, this, [this] { m_pyramid.Reset(); });
+        connect(doc, &CVoskaDoc::PixelsChanged, this, &CVoskaView::OnPixelsChanged);
         // The brush circle shows the new diameter.
         connect(doc, &CVoskaDoc::ToolSettingsChanged, viewport(), qOverload<>(&QWidget::update));
     }
@@ -61,6 +65,15 @@ void CVoskaView::OnUpdate()
     const ClientSize size = ImageSizeInClient(m_doc->m_zoom, image->GetWidth(), image->GetHeight());
     m_totalSize = QSize(size.width, size.height);
     UpdateScrollBars();
+    // Not during a fill: its pixels are still changing, and its own reports keep the levels current.
+    if (m_doc->IsIdle())
+        m_pyramid.Build(*m_doc->CurrentImage());
+}
+
+void CVoskaView::OnPixelsChanged(const ImageRect& area)
+{
+    if (Bitmap* image = m_doc->CurrentImage())
+        m_pyramid.Update(*image, area);
 }
 
 ViewPlacement CVoskaView::Placement() const

@@ -5,6 +5,7 @@
 #include "selection/CoordinateMapping.h"
 #include "selection/PaintCommands.h"
 #include "selection/SelectionTools.h"
+#include "view/PicturePyramid.h"
 
 #include <QAbstractScrollArea>
 
@@ -95,6 +96,7 @@ private:
     void ResetScrollPosition();
     // After an open: a picture larger than the canvas is fitted into it, once the canvas has its size.
     void FitOpenedPicture();
+    void OnPixelsChanged(const ImageRect& area);
     // Sets the cursor the tools choose for the pointer's position.
     void UpdateCursor(const QPoint& client, bool shift);
 
@@ -110,6 +112,8 @@ private:
     std::unique_ptr<CSelectionTools> m_tools;
     std::unique_ptr<CPaintCommands> m_paintCommands;
     CPointerConfinement* m_confinement = nullptr;
+    // Halved copies of the current picture, drawn from below zoom 1.
+    CPicturePyramid m_pyramid {this};
 };
 
 } // namespace voska

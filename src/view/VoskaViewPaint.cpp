@@ -46,7 +46,7 @@ void DrawOutline(QPainter& painter, const CVoskaDoc& doc, const ViewPlacement& v
 
 // The visible part of a picture with a colour profile, scaled and drawn over white as the canvas draws it, then
 // converted into the screen's sRGB. Only the visible pixels are converted, never the stored ones.
-QImage InSrgb(const QImage& image, const QRectF& visible, int width, int height, bool smooth)
+QImage InSrgb(const QImage& image, const QColorSpace& space, const QRectF& visible, int width, int height, bool smooth)
 {
     QImage part(width, height, QImage::Format_RGB32);
     part.fill(Qt::white);
@@ -54,23 +54,43 @@ QImage InSrgb(const QImage& image, const QRectF& visible, int width, int height,
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter.drawImage(QRectF(0, 0, width, height), image, visible);
     painter.end();
-    part.setColorSpace(image.colorSpace());
+    part.setColorSpace(space);
     part.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     return part;
 }
 
-// Draws `from`, in the pixels of `pixels`, into `to` on the canvas, in the screen's sRGB.
-void DrawPicturePart(QPainter& painter, const QImage& pixels, const QRectF& from, const QRectF& to, bool smooth)
+// Draws `from` of `pixels` (the picture or one of its levels, of the picture's colour space) onto `to`.
+void DrawPixels(QPainter& painter, const QImage& pixels, const QColorSpace& space, const QRectF& from, const QRectF& to)
 {
-    const QColorSpace& space = pixels.colorSpace();
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
     if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
-        painter.drawImage(to.topLeft(), InSrgb(pixels, from, int(to.width()), int(to.height()), smooth));
+        painter.drawImage(to.topLeft(), InSrgb(pixels, space, from, int(to.width()), int(to.height()), smooth));
     else
         painter.drawImage(to, pixels, from);
 }
 
+// The level pixels (of a level `scale` times smaller) that hold the visible picture pixels, and where they land:
+// each on the client rectangle of the picture pixels it stands for.
+struct VisibleLevelPart {
+    QRectF pixels;
+    QRectF target;
+};
+
+VisibleLevelPart VisibleLevel(const ViewPlacement& view, const VisibleImagePart& part, int scale)
+{
+    const ImageRect& shown = part.pixels;
+    const int left = shown.X / scale;
+    const int top = shown.Y / scale;
+    const int right = (shown.X + shown.Width + scale - 1) / scale;
+    const int bottom = (shown.Y + shown.Height + scale - 1) / scale;
+    const double size = scale * double(view.zoom);
+    return {
+        QRectF(left, top, right - left, bottom - top),
+        QRectF(left * size - view.scrollX, top * size - view.scrollY, (right - left) * size, (bottom - top) * size)};
+}
+
 // Draws over the visible part of the current picture the pixels a history step kept of it.
-void DrawStepPixels(QPainter& painter, const HistoryStep& step, const VisibleImagePart& part, bool smooth)
+void DrawStepPixels(QPainter& painter, const HistoryStep& step, const QColorSpace& space, const VisibleImagePart& part)
 {
     const ImageRect& shown = part.pixels;
     const int left = std::max(step.area.X, shown.X);
@@ -84,7 +104,7 @@ void DrawStepPixels(QPainter& painter, const HistoryStep& step, const VisibleIma
     const QRectF from(left - step.area.X, top - step.area.Y, right - left, bottom - top);
     const QRectF to(part.left + (left - shown.X) * scaleX, part.top + (top - shown.Y) * scaleY, (right - left) * scaleX,
         (bottom - top) * scaleY);
-    DrawPicturePart(painter, step.pixels->Image(), from, to, smooth);
+    DrawPixels(painter, step.pixels->Image(), space, from, to);
 }
 
 } // namespace
@@ -107,16 +127,27 @@ void CVoskaView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.fillRect(0, 0, cw, ch, Qt::white);
     // Reduced photos look noisy with nearest-pixel sampling; enlarged ones should show crisp pixels.
-    const bool smooth = view.zoom < 1.0f;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, view.zoom < 1.0f);
+    const QColorSpace& space = image->Image().colorSpace();
+    int levelNumber = 0;
+    const QImage* level = m_pyramid.Level(view.zoom, image->Image().size(), &levelNumber);
+    if (level) {
+        const VisibleLevelPart shown = VisibleLevel(view, part, 1 << levelNumber);
+        // A level's last column or row may stand for fewer picture pixels than it covers: it ends where the
+        // picture does.
+        painter.setClipRect(QRectF(-view.scrollX, -view.scrollY, image->GetWidth() * double(view.zoom),
+                                   image->GetHeight() * double(view.zoom)));
+        DrawPixels(painter, *level, space, shown.pixels, shown.target);
+        painter.setClipping(false);
+    } else {
         // A running fill writes into this image.
         std::lock_guard lock(image->PixelLock());
-        DrawPicturePart(painter, image->Image(), QRectF(src.X, src.Y, src.Width, src.Height),
-            QRectF(part.left, part.top, part.width, part.height), smooth);
+        DrawPixels(painter, image->Image(), space, QRectF(src.X, src.Y, src.Width, src.Height),
+                   QRectF(part.left, part.top, part.width, part.height));
     }
+    // The picture before the last fill: the step's pixels over the current ones.
     if (before && before->pixels)
-        DrawStepPixels(painter, *before, part, smooth);
+        DrawStepPixels(painter, *before, space, part);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 
     // A stroke counts as painted only at its end; the first one on an empty region shows while it is painted.

@@ -1,10 +1,11 @@
 // The command-line fill as a user runs it: exit codes, messages and the file it writes.
-#include "cli/RegionArguments.h"
 #include "FillProcess.h"
 #include "RecordingUi.h"
 #include "RefuseThreads.h"
 #include "RetouchFile.h"
 #include "TestImages.h"
+#include "cli/RegionArguments.h"
+#include "framework/StringTable.h"
 
 #include <QFile>
 #include <QImage>
@@ -51,6 +52,23 @@ protected:
 };
 
 } // namespace
+
+// A large picture's open and save show their progress on standard error, as the fill does; --quiet shows none.
+TEST_F(CommandLine, LargePicturesShowOpenAndSaveProgressUnlessQuiet)
+{
+    test::WriteImage(test::CoordinateImage(4096, 4000), Path("large.jpg"), "jpg"); // 16.4 megapixels
+    const QStringList arguments {Path("large.jpg"), Path("out.jpg"), "--rect", "100,100,16,16", "--seed", "3"};
+    const Outcome shown = Run(arguments);
+    ASSERT_EQ(shown.exitCode, 0) << shown.errors.toStdString();
+    for (const unsigned label : {IDS_OPENING_IMAGE, IDS_SAVING_IMAGE}) {
+        for (const int percent : {10, 50, 100})
+            EXPECT_TRUE(shown.errors.contains(QStringLiteral("%1 %2%\n").arg(LoadString(label)).arg(percent)))
+                << shown.errors.toStdString();
+    }
+    const Outcome quiet = Run(arguments + QStringList {"--quiet"});
+    ASSERT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.errors, QString());
+}
 
 TEST_F(CommandLine, FillsTheRegionAndNothingElse)
 {

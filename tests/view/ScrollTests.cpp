@@ -81,6 +81,7 @@ TEST(CanvasScroll, WithoutImageTheAreaStaysAsItWas)
 {
     ViewFixture f(300, 200);
     f.Show(Blank(800, 600), 1.0f);
+    emit f.doc.ImagesReplaced();
     f.doc.m_image.reset();
     f.doc.UpdateAllViews();
     EXPECT_EQ(f.view.TotalSize(), QSize(800, 600));

@@ -26,8 +26,10 @@ struct ViewFixture {
         view.SetDocument(&doc);
     }
 
+    // Replaces the picture as an open does: the views let go of the old one first.
     void Show(const QImage& image, float zoom)
     {
+        emit doc.ImagesReplaced();
         doc.m_image = std::make_unique<Bitmap>(image);
         doc.m_zoom = zoom;
         doc.UpdateAllViews();

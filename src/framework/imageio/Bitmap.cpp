@@ -25,7 +25,7 @@ Bitmap::Bitmap(QImage image)
 }
 
 std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, ImageMetadata* metadata,
-    OpenReport* report)
+                                         OpenReport* report, const ProgressReport& progress)
 {
     *report = {};
     QFile file(path);
@@ -47,11 +47,12 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
         *status = Status::OutOfMemory;
         return nullptr;
     }
+    CodecProgress decoded(progress, size.isValid() ? qint64(size.width()) * size.height() : 0);
     *metadata = ReadImageMetadata(path, &report->losses);
     QImage image;
     const QByteArray format = reader.format();
     if (format == "jpeg") {
-        image = DecodeJpeg(path, status, &report->damage);
+        image = DecodeJpeg(path, status, &report->damage, &decoded);
         if (*status == Status::OutOfMemory)
             return nullptr;
         if (!image.isNull())
@@ -62,7 +63,7 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
         image = DecodePngWithKeyColour(path);
         reader.setAutoTransform(false);
         if (image.isNull())
-            image = reader.read();
+            image = DecodePng(path, &decoded);
         if (!image.isNull())
             image = Upright(image, metadata->orientation);
     }
@@ -75,6 +76,7 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
         return nullptr;
     }
     *status = Status::Ok;
+    decoded(1, 1);
     return std::make_unique<Bitmap>(std::move(image));
 }
 
@@ -218,15 +220,17 @@ void Bitmap::CopyColorTable(const Bitmap& other)
 }
 
 Status Bitmap::Save(const QString& path, const ImageCodecInfo& encoder, int quality, const ImageMetadata& metadata,
-    FileWriter& writer, MetadataLosses* losses)
+                    FileWriter& writer, MetadataLosses* losses, const ProgressReport& progress)
 {
     std::lock_guard lock(m_pixelLock);
     MetadataLosses lost;
+    CodecProgress encoded(progress, qint64(m_image.width()) * m_image.height());
     const bool written = writer.Write(path, [&](QIODevice& device) {
         lost.clear(); // a writer may produce the file more than once
-        return EncodeImage(m_image, encoder.FormatID, quality, metadata, device, &lost);
+        return EncodeImage(m_image, encoder.FormatID, quality, metadata, device, &lost, &encoded);
     });
     if (written) {
+        encoded(1, 1);
         for (const MetadataLoss& loss : lost)
             AddLoss(losses, loss);
     }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+#include "framework/imageio/CodecProgress.h"
 #include "framework/imageio/ImageMetadata.h"
 
 #include <cstdlib>
@@ -64,9 +65,10 @@ public:
     explicit Bitmap(QImage image);
 
     // Decodes a file, upright as its orientation tag says, and reads its metadata into `metadata`; null with
-    // `status` set on failure. Damaged pixels and metadata left out do not fail it: they go into `report`.
+    // `status` set on failure. Damaged pixels and metadata left out do not fail it: they go into `report`. A large
+    // JPEG or PNG tells `progress` how far the decoding has come.
     static std::unique_ptr<Bitmap> FromFile(const QString& path, Status* status, ImageMetadata* metadata,
-        OpenReport* report);
+        OpenReport* report, const ProgressReport& progress = {});
     // The size of the picture in a file as its header gives it, before any decoding; invalid when unknown.
     static QSize ReadSize(const QString& path);
     // A bitmap of the size and format with every byte 0; null when it cannot be allocated.
@@ -90,11 +92,11 @@ public:
     // Gives indexed formats the colour table of `other`.
     void CopyColorTable(const Bitmap& other);
 
-    // Writes, under the pixel lock, the whole image and what the format can hold of `metadata` with the encoder; `quality` -1 passes no
-    // parameter.
-    // What of `metadata` the format cannot hold is added to `losses`.
+    // Writes, under the pixel lock, the whole image and what the format can hold of `metadata` with the encoder;
+    // `quality` -1 passes no parameter. What of `metadata` the format cannot hold is added to `losses`. A large picture
+    // tells `progress` how far the encoding has come.
     Status Save(const QString& path, const ImageCodecInfo& encoder, int quality, const ImageMetadata& metadata,
-        FileWriter& writer, MetadataLosses* losses);
+                FileWriter& writer, MetadataLosses* losses, const ProgressReport& progress = {});
 
     // The colours as a colour profile made them, in sRGB, and no profile any more: what is left when a picture
     // keeps nothing but its pixels.

@@ -35,14 +35,14 @@ bool EncodeWithQt(const QImage& image, const char* format, int quality, QIODevic
 
 } // namespace
 
-bool EncodeImage(const QImage& image, ImageFormatId format, int quality, const ImageMetadata& metadata, QIODevice& device,
-    MetadataLosses* losses)
+bool EncodeImage(const QImage& image, ImageFormatId format, int quality, const ImageMetadata& metadata,
+                 QIODevice& device, MetadataLosses* losses, CodecProgress* progress)
 {
     switch (format) {
     case ImageFormatId::Jpeg:
-        return EncodeJpeg(image, quality < 0 ? 75 : quality, metadata, device, losses);
+        return EncodeJpeg(image, quality < 0 ? 75 : quality, metadata, device, losses, progress);
     case ImageFormatId::Png:
-        return EncodePng(image, metadata, device, losses);
+        return EncodePng(image, metadata, device, losses, progress);
     case ImageFormatId::Tiff:
         return EncodeTiff(image, quality, metadata, device);
     case ImageFormatId::Gif: // GIF and BMP hold no metadata; it is left out, as other tools do

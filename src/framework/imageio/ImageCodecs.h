@@ -1,6 +1,7 @@
 // The image decoders and encoders the program uses, the encoders in the order it lists them.
 #pragma once
 
+#include "framework/imageio/CodecProgress.h"
 #include "framework/imageio/ImageMetadata.h"
 
 #include <QImage>
@@ -20,9 +21,10 @@ struct ImageCodecInfo {
 std::span<const ImageCodecInfo> ImageEncoders();
 
 // Encodes `image` into `device` with whatever of `metadata` the format can hold, and adds to `losses` what it
-// cannot; `quality` 0..100, or -1 for the encoder's default. False on failure.
-bool EncodeImage(const QImage& image, ImageFormatId format, int quality, const ImageMetadata& metadata, QIODevice& device,
-    MetadataLosses* losses = nullptr);
+// cannot; `quality` 0..100, or -1 for the encoder's default. False on failure. JPEG and PNG tell `progress` how far
+// they have come.
+bool EncodeImage(const QImage& image, ImageFormatId format, int quality, const ImageMetadata& metadata,
+                 QIODevice& device, MetadataLosses* losses = nullptr, CodecProgress* progress = nullptr);
 
 // Turns a picture stored in an EXIF orientation (2 to 8) upright.
 QImage Upright(const QImage& image, int orientation);

@@ -184,7 +184,8 @@ QImage RowsForJpeg(const QImage& image, const QByteArray& icc, J_COLOR_SPACE* sp
 
 } // namespace
 
-bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device, MetadataLosses* losses)
+bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device,
+                MetadataLosses* losses, CodecProgress* progress)
 {
     if (image.isNull())
         return false;
@@ -248,6 +249,8 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(rows.constScanLine(int(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
+        if (progress)
+            (*progress)(info.next_scanline, info.image_height);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
@@ -285,7 +288,8 @@ bool HasPrefix(const QByteArray& data, const char (&prefix)[N])
     return data.size() >= N && std::memcmp(data.constData(), prefix, N) == 0;
 }
 
-bool DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors, uchar* first, qsizetype stride)
+bool DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors, uchar* first, qsizetype stride,
+                CodecProgress* progress)
 {
     if (setjmp(errors.jump))
         return false;
@@ -293,6 +297,8 @@ bool DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors, uchar* first
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = first + qsizetype(info.output_scanline) * stride;
         jpeg_read_scanlines(&info, &row, 1);
+        if (progress)
+            (*progress)(info.output_scanline, info.output_height);
     }
     jpeg_finish_decompress(&info);
     return true;
@@ -413,7 +419,7 @@ QByteArray JoinIccProfile(const std::vector<QByteArray>& chunks)
     return profile;
 }
 
-QImage DecodeJpeg(const QString& path, Status* status, PixelDamage* damage)
+QImage DecodeJpeg(const QString& path, Status* status, PixelDamage* damage, CodecProgress* progress)
 {
     *status = Status::UnknownImageFormat;
     *damage = {};
@@ -431,7 +437,7 @@ QImage DecodeJpeg(const QString& path, Status* status, PixelDamage* damage)
             const bool grey = info.out_color_space == JCS_GRAYSCALE;
             image = NewImage(int(info.image_width), int(info.image_height),
                 grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-            if (!image.isNull() && DecodeRows(info, errors, image.bits(), image.bytesPerLine()))
+            if (!image.isNull() && DecodeRows(info, errors, image.bits(), image.bytesPerLine(), progress))
                 *status = Status::Ok;
             else
                 image = QImage();

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QImageReader>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -526,8 +527,9 @@ bool IsFiltered(const PngLayout& layout)
     return layout.bitDepth >= 8 && layout.colorType != PNG_COLOR_TYPE_PALETTE;
 }
 
-// Filters rows [from, to) into `out`, each filtered row with its type byte first.
-void FilterRows(const QImage& image, const PngLayout& layout, int from, int to, uchar* out)
+// Filters rows [from, to) into `out`, each filtered row with its type byte first; tells `progress` the rows done as
+// the first half of the work.
+void FilterRows(const QImage& image, const PngLayout& layout, int from, int to, uchar* out, CodecProgress* progress)
 {
     const qsizetype length = layout.rowBytes;
     const auto bytes = static_cast<size_t>(length);
@@ -541,6 +543,8 @@ void FilterRows(const QImage& image, const PngLayout& layout, int from, int to, 
         PackRow(image, y, current, length);
         FilterRow(current, previous, length, layout.bytesPerPixel, tryAll, out, scratch.data());
         std::swap(current, previous);
+        if (progress)
+            (*progress)(y + 1 - from, 2 * qint64(to - from));
     }
 }
 
@@ -557,7 +561,7 @@ struct ZlibStream {
     size_t size = 0; // zero when the compression failed
 };
 
-ZlibStream CompressImage(const QImage& image, const PngLayout& layout)
+ZlibStream CompressImage(const QImage& image, const PngLayout& layout, CodecProgress* progress)
 {
     const size_t filteredSize = size_t(layout.rowBytes + 1) * size_t(image.height());
     const HugeBuffer filtered = NewHugeBuffer(filteredSize);
@@ -569,9 +573,10 @@ ZlibStream CompressImage(const QImage& image, const PngLayout& layout)
     HelperThread helper;
     if (middle < image.height())
         helper.Start([&] {
-            FilterRows(image, layout, middle, image.height(), filtered.get() + size_t(layout.rowBytes + 1) * size_t(middle));
+            FilterRows(image, layout, middle, image.height(),
+                       filtered.get() + size_t(layout.rowBytes + 1) * size_t(middle), nullptr);
         });
-    FilterRows(image, layout, 0, middle, filtered.get());
+    FilterRows(image, layout, 0, middle, filtered.get(), progress);
     helper.Wait();
 
     const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
@@ -580,6 +585,33 @@ ZlibStream CompressImage(const QImage& image, const PngLayout& layout)
         stream.size = libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredSize, stream.bytes.get(), bound);
     return stream;
 }
+
+// A file as Qt's reader reads it, telling `progress` how far into the file it has come.
+class CountingReader : public QIODevice {
+public:
+    CountingReader(QFile& file, CodecProgress* progress)
+        : m_file(file)
+        , m_progress(progress)
+    {
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_file.size(); }
+    bool seek(qint64 position) override { return QIODevice::seek(position) && m_file.seek(position); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 read = m_file.read(data, maxSize);
+        if (read > 0 && m_progress)
+            (*m_progress)(m_file.pos(), m_file.size());
+        return read;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& m_file;
+    CodecProgress* m_progress;
+};
 
 void WriteToDevice(png_structp png, png_bytep data, size_t length)
 {
@@ -638,13 +670,26 @@ QImage WithRoomForProfile(const QImage& image, const QByteArray& icc)
 
 } // namespace
 
-bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& device, MetadataLosses* losses)
+QImage DecodePng(const QString& path, CodecProgress* progress)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    CountingReader device(file, progress);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, "png");
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& device, MetadataLosses* losses,
+               CodecProgress* progress)
 {
     const QImage image = InWritableFormat(WithRoomForProfile(source, metadata.icc));
     if (image.isNull())
         return false;
     const PngLayout layout = LayoutOf(image);
-    const ZlibStream stream = CompressImage(image, layout);
+    const ZlibStream stream = CompressImage(image, layout, progress);
     if (stream.size == 0)
         return false;
     const QByteArray exif = UprightExif(metadata.exif, image.width(), image.height(), ExifRoom::Unlimited, nullptr);
@@ -717,9 +762,12 @@ bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& d
         png_set_text(png, info, textChunks.data(), int(textChunks.size()));
     png_write_info(png, info);
     constexpr size_t kIdatSize = 1 << 20;
-    for (size_t offset = 0; offset < stream.size; offset += kIdatSize)
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), stream.bytes.get() + offset,
-            std::min(kIdatSize, stream.size - offset));
+    for (size_t offset = 0; offset < stream.size; offset += kIdatSize) {
+        const size_t length = std::min(kIdatSize, stream.size - offset);
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), stream.bytes.get() + offset, length);
+        if (progress)
+            (*progress)(qint64(stream.size + offset + length), 2 * qint64(stream.size));
+    }
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     // libpng leaves out, with a warning, a profile that does not fit the picture.
     if (losses && !metadata.icc.isEmpty() && !png_get_valid(png, info, PNG_INFO_iCCP))

@@ -110,6 +110,13 @@ QStringList OpenFileFilters()
 void CWidgetUiServices::BeginBusy(const QString& status)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ShowBusyProgress(status, 0);
+}
+
+// Painted straight away: the event loop does not run while the work does, and must not, for it would take the
+// user's input too.
+void CWidgetUiServices::ShowBusyProgress(const QString& status, int)
+{
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* statusBar = window->findChild<QStatusBar*>(); statusBar && window->isVisible()) {
             statusBar->showMessage(status);

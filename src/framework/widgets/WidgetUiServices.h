@@ -20,6 +20,7 @@ public:
     void ShowWarnings(const QStringList& lines) override;
     // Shown at once: the work that follows keeps the event loop waiting.
     void BeginBusy(const QString& status) override;
+    void ShowBusyProgress(const QString& status, int percent) override;
     void EndBusy() override;
 };
 
