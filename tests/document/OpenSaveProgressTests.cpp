@@ -63,8 +63,8 @@ TEST(OpenSaveProgress, JpegAndPngTellRisingPercentagesEndingAt100)
         {"jpg", [](const QImage& i, QIODevice& d, CodecProgress* p) { return EncodeJpeg(i, 90, {}, d, nullptr, p); },
          [](const QString& path, CodecProgress* p) {
              Status status;
-             double damaged = 0;
-             return DecodeJpeg(path, &status, &damaged, p);
+             PixelDamage damage;
+             return DecodeJpeg(path, &status, &damage, p);
          }},
         {"png", [](const QImage& i, QIODevice& d, CodecProgress* p) { return EncodePng(i, {}, d, nullptr, p); },
          [](const QString& path, CodecProgress* p) { return DecodePng(path, p); }},
