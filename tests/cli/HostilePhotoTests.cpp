@@ -26,16 +26,6 @@ using namespace voska::test;
 
 namespace {
 
-const QByteArray kXmp = "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-                        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-                        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-                        "<dc:creator><rdf:Seq><rdf:li>Test Photographer</rdf:li></rdf:Seq></dc:creator>"
-                        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
-
-QByteArray AdobeRgbProfile()
-{
-    return QColorSpace(QColorSpace::AdobeRgb).iccProfile();
-}
 
 // The wide-gamut profile grown to `size` bytes, its header saying so, as profiles with large tables are.
 QByteArray ProfileOfSize(qsizetype size)
