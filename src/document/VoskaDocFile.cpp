@@ -28,7 +28,8 @@ namespace {
 QString LossLine(const MetadataLoss& loss, unsigned lineId)
 {
     const unsigned part[] = {IDS_PART_EXIF, IDS_PART_XMP, IDS_PART_ICC, IDS_PART_COMMENT, IDS_PART_TEXT};
-    const unsigned reason[] = {IDS_LOSS_DAMAGED, IDS_LOSS_OVER_READ_LIMIT, IDS_LOSS_FORMAT_LIMIT, IDS_LOSS_CANNOT_SPLIT};
+    const unsigned reason[] = {IDS_LOSS_DAMAGED, IDS_LOSS_OVER_READ_LIMIT, IDS_LOSS_FORMAT_LIMIT, IDS_LOSS_CANNOT_SPLIT,
+                               IDS_LOSS_TOO_COMPLEX};
     return LoadString(lineId).arg(LoadString(part[int(loss.part)]), LoadString(reason[int(loss.reason)]));
 }
 

@@ -105,6 +105,7 @@ enum StringId : unsigned {
     IDS_CLI_DAMAGED_REFUSED = 40412,
     IDS_CLI_ALLOW_DAMAGED = 40413,
     IDS_IMAGE_INCOMPLETE_COARSE = 40414, // a progressive file cut off after its first scan
+    IDS_LOSS_TOO_COMPLEX = 40415,
     // Pictures refused before decoding: too large for the memory there is, or for the program.
     IDS_IMAGE_TOO_LARGE = 40450,
     IDS_IMAGE_OVER_LIMIT = 40451,

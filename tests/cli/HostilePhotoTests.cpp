@@ -5,12 +5,14 @@
 #include "document/VoskaDoc.h"
 #include "fill/FillRegion.h"
 #include "framework/StringTable.h"
+#include "framework/imageio/ImageCodecs.h"
 #include "framework/imageio/ImageMetadata.h"
 #include "HostileFiles.h"
 #include "RecordingUi.h"
 #include "SavedMetadata.h"
 #include "TestImages.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
@@ -50,6 +52,31 @@ Exiv2::ExifData CameraExif()
     exif["Exif.Photo.DateTimeOriginal"] = "2024:05:17 10:11:12";
     exif["Exif.GPSInfo.GPSLatitude"] = "48/1 8/1 30/1";
     return exif;
+}
+
+enum class XmpShape { SideBySide, OneArray };
+
+// XMP of `count` properties side by side, or of one array of `count` items.
+QByteArray XmpWith(int count, XmpShape shape)
+{
+    QByteArray body;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        body += shape == XmpShape::SideBySide ? "<vt:p" + n + ">v</vt:p" + n + ">" : "<rdf:li>item " + n + "</rdf:li>";
+    }
+    if (shape == XmpShape::OneArray)
+        body = "<dc:subject><rdf:Bag>" + body + "</rdf:Bag></dc:subject>";
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:vt=\"http://ns.dovlek.org/test/\">"
+        + body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+// The test packet as the main packet of a JPEG whose extended packet has `guid`.
+QByteArray MainXmpNaming(const QByteArray& guid)
+{
+    QByteArray main = kXmp;
+    main.insert(main.indexOf("xmlns:dc="), "xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmpNote:HasExtendedXMP=\"" + guid + "\" ");
+    return main;
 }
 
 // ImageMagick's way of putting EXIF into a PNG text.
@@ -144,6 +171,86 @@ TEST_F(HostilePhotos, XmpOfThousandsOfPropertiesSplitsForJpegWithEveryPropertyKe
     Exiv2::XmpParser::decode(main, split.main.toStdString());
     Exiv2::XmpParser::decode(extended, split.extended.toStdString());
     EXPECT_EQ(main.count() - 1 + extended.count(), 4000); // the main packet also names the extended one
+    EXPECT_EQ(extended.findKey(Exiv2::XmpKey("Xmp.xmpNote.HasExtendedXMP")), extended.end());
+}
+
+TEST_F(HostilePhotos, XmpOverAMarkerOnlyByItsPaddingIsWrittenWhole)
+{
+    QByteArray padded = kXmp;
+    padded.insert(padded.indexOf("<?xpacket end"), QByteArray(70000, ' '));
+    const JpegXmp split = SplitXmp(padded, 65504);
+    ASSERT_FALSE(split.main.isEmpty());
+    EXPECT_TRUE(split.extended.isEmpty());
+    EXPECT_TRUE(split.main.contains("Test Photographer"));
+    EXPECT_FALSE(split.main.contains("HasExtendedXMP"));
+}
+
+// The XMP parser looks each property up among its siblings: 40 000 of them, under 1 MB, would keep it busy for
+// minutes. Where it must parse (joining or splitting a JPEG's packets, reading a TIFF or WebP) such XMP is left out
+// and said; the rest of the file's metadata is read as ever.
+TEST_F(HostilePhotos, XmpThatWouldKeepTheParserBusyIsLeftOutWhereItMustBeParsed)
+{
+    const QByteArray busy = XmpWith(40000, XmpShape::SideBySide);
+    ASSERT_LT(busy.size(), 1 << 20);
+    const QImage photo = test::CoordinateImage(64, 48);
+    const QByteArray profile = AdobeRgbProfile();
+
+    // A JPEG's main packet stays as it stands.
+    const ExtendedXmp extended = ExtendedXmpMarkers(busy);
+    const QByteArray main = MainXmpNaming(extended.guid);
+    Write("in.jpg", JpegWithMarkers(photo, ExifMarker(ExifBlock(CameraExif())) + XmpMarker(main) + extended.markers));
+    MetadataLosses losses;
+    ImageMetadata metadata = ReadImageMetadata(Path("in.jpg"), &losses);
+    EXPECT_EQ(losses, (MetadataLosses {{MetadataPart::Xmp, LossReason::TooComplex}}));
+    EXPECT_EQ(metadata.xmp, main);
+    EXPECT_FALSE(metadata.exif.isEmpty());
+
+    struct Case {
+        const char* name;
+        QByteArray file;
+    };
+    const Case cases[] = {
+        {"in.tif", TiffWithTags(photo, {{700, 1, quint32(busy.size()), busy, {}}, {34675, 7, quint32(profile.size()), profile, {}}})},
+        {"in.webp", WebpWithChunks(photo, RiffChunk("ICCP", profile), RiffChunk("XMP ", busy), 0x24)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.file);
+        losses.clear();
+        metadata = ReadImageMetadata(Path(c.name), &losses);
+        EXPECT_EQ(losses, (MetadataLosses {{MetadataPart::Xmp, LossReason::TooComplex}}));
+        EXPECT_TRUE(metadata.xmp.isEmpty());
+        EXPECT_EQ(metadata.icc, profile);
+    }
+
+    // A PNG holds it as text, unparsed, and keeps it; a JPEG, which must split it, and a TIFF, which would not be
+    // read back, leave it out.
+    Write("in.png", PngWithChunks(photo, PngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + busy)));
+    for (const char* output : {"out.png", "out.jpg", "out.tif"}) {
+        SCOPED_TRACE(output);
+        ui.warnings.clear();
+        Retouch("in.png", output);
+        const bool kept = QString(output).endsWith("png");
+        EXPECT_EQ(ui.warnings, kept ? QStringList() : QStringList {Line(IDS_METADATA_NOT_WRITTEN, IDS_PART_XMP, IDS_LOSS_TOO_COMPLEX)});
+        EXPECT_EQ(Losses(output), MetadataLosses {}) << "what was written reads back";
+    }
+    EXPECT_EQ(ReadImageMetadata(Path("out.png"), &losses).xmp, busy);
+}
+
+// Large arrays, such as an editor's list of the documents a picture came from, cost the parser little: they are
+// still joined and split.
+TEST_F(HostilePhotos, XmpOfALargeArrayIsJoinedAndSplitAsEver)
+{
+    const ExtendedXmp extended = ExtendedXmpMarkers(XmpWith(20000, XmpShape::OneArray));
+    Write("in.jpg", JpegWithMarkers(test::CoordinateImage(64, 48), XmpMarker(MainXmpNaming(extended.guid)) + extended.markers));
+    EXPECT_TRUE(Losses("in.jpg").empty());
+    Retouch("in.jpg", "out.jpg");
+    EXPECT_TRUE(ui.warnings.isEmpty());
+    MetadataLosses losses;
+    const QByteArray saved = ReadImageMetadata(Path("out.jpg"), &losses).xmp;
+    EXPECT_TRUE(losses.empty());
+    EXPECT_TRUE(saved.contains("Test Photographer")) << saved.left(2000).constData();
+    EXPECT_TRUE(saved.contains("item 19999"));
 }
 
 TEST_F(HostilePhotos, OneBrokenPartCostsOnlyItselfAndSaysSo)
@@ -187,7 +294,7 @@ TEST_F(HostilePhotos, OneBrokenPartCostsOnlyItselfAndSaysSo)
     EXPECT_EQ(saved.comment, QByteArray("holiday"));
 }
 
-TEST_F(HostilePhotos, LargeCompressedXmpInPngComesThroughWithTheRest)
+TEST_F(HostilePhotos, LargeCompressedXmpInPngCostsOnlyItself)
 {
     const QByteArray largeXmp = kXmp.left(kXmp.indexOf("</rdf:RDF>")) + "<!--" + QByteArray(30 << 20, 'x') + "-->"
         + kXmp.mid(kXmp.indexOf("</rdf:RDF>"));
@@ -197,8 +304,8 @@ TEST_F(HostilePhotos, LargeCompressedXmpInPngComesThroughWithTheRest)
     Write("in.png", PngWithChunks(test::CoordinateImage(64, 48), chunks));
     MetadataLosses losses;
     const ImageMetadata metadata = ReadImageMetadata(Path("in.png"), &losses);
-    EXPECT_TRUE(losses.empty());
-    EXPECT_EQ(metadata.xmp, largeXmp);
+    EXPECT_EQ(losses, (MetadataLosses {{MetadataPart::Xmp, LossReason::OverReadLimit}}));
+    EXPECT_TRUE(metadata.xmp.isEmpty());
     EXPECT_EQ(metadata.icc, AdobeRgbProfile());
     EXPECT_FALSE(metadata.exif.isEmpty());
 }
@@ -300,20 +407,19 @@ TEST_F(HostilePhotos, ATiffsProfileAndXmpTagsAreNotCopiedIntoTheExifBlock)
     }
 }
 
+// No file brings in a profile this large now, but the writer must still never wrap the markers' one-byte numbers.
 TEST_F(HostilePhotos, ProfileTooLargeForJpegMarkersIsLeftOutWithAWarning)
 {
-    const QByteArray profile = ProfileOfSize(255 * 65519 + 1000);
-    Write("in.png", PngWithChunks(test::CoordinateImage(64, 48), PngChunk("iCCP", QByteArray("icc\0\0", 5) + Zlib(profile))));
-    Retouch("in.png", "out.jpg");
-    EXPECT_EQ(ui.warnings, QStringList {Line(IDS_METADATA_NOT_WRITTEN, IDS_PART_ICC, IDS_LOSS_FORMAT_LIMIT)});
+    ImageMetadata metadata;
+    metadata.icc = ProfileOfSize(255 * 65519 + 1000);
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    MetadataLosses losses;
+    ASSERT_TRUE(EncodeImage(test::CoordinateImage(64, 48), ImageFormatId::Jpeg, -1, metadata, jpeg, &losses));
+    EXPECT_EQ(losses, (MetadataLosses {{MetadataPart::Icc, LossReason::FormatLimit}}));
+    Write("out.jpg", jpeg.data());
     EXPECT_TRUE(Losses("out.jpg").empty()) << "the saved file reads back whole";
     EXPECT_TRUE(test::ReadSavedMetadata(Path("out.jpg")).icc.isEmpty());
-
-    // A PNG holds it.
-    ui.warnings.clear();
-    Retouch("in.png", "out.png");
-    EXPECT_TRUE(ui.warnings.isEmpty());
-    EXPECT_EQ(test::ReadSavedMetadata(Path("out.png")).icc, profile);
 }
 
 TEST_F(HostilePhotos, CutOffJpegOpensWithAWarningAndTheToolRefusesItUnlessAllowed)

@@ -2,6 +2,7 @@
 #include "HostileFiles.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QImageWriter>
 #include <QtEndian>
 
@@ -31,6 +32,19 @@ QByteArray XmpMarker(const QByteArray& packet)
 QByteArray IccMarker(int number, int count, const QByteArray& portion)
 {
     return Marker(0xe2, QByteArray("ICC_PROFILE", 12) + char(number) + char(count) + portion);
+}
+
+ExtendedXmp ExtendedXmpMarkers(const QByteArray& packet)
+{
+    ExtendedXmp extended {{}, QCryptographicHash::hash(packet, QCryptographicHash::Md5).toHex().toUpper()};
+    constexpr qsizetype kPortion = 65000;
+    for (qsizetype offset = 0; offset < packet.size(); offset += kPortion) {
+        QByteArray header = QByteArray("http://ns.adobe.com/xmp/extension/", 35) + extended.guid + QByteArray(8, '\0');
+        qToBigEndian<quint32>(quint32(packet.size()), header.data() + header.size() - 8);
+        qToBigEndian<quint32>(quint32(offset), header.data() + header.size() - 4);
+        extended.markers += Marker(0xe1, header + packet.mid(offset, kPortion));
+    }
+    return extended;
 }
 
 QByteArray JpegOf(const QImage& image, bool progressive)

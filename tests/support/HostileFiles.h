@@ -14,6 +14,12 @@ QByteArray Marker(int code, const QByteArray& payload);
 QByteArray ExifMarker(const QByteArray& block);
 QByteArray XmpMarker(const QByteArray& packet);
 QByteArray IccMarker(int number, int count, const QByteArray& portion);
+// An extended XMP packet in the markers that carry it, and the GUID by which the main packet names it.
+struct ExtendedXmp {
+    QByteArray markers;
+    QByteArray guid;
+};
+ExtendedXmp ExtendedXmpMarkers(const QByteArray& packet);
 
 // `image` as a JPEG, baseline or progressive.
 QByteArray JpegOf(const QImage& image, bool progressive = false);

@@ -44,7 +44,7 @@ bool EncodeImage(const QImage& image, ImageFormatId format, int quality, const I
     case ImageFormatId::Png:
         return EncodePng(image, metadata, device, losses, progress);
     case ImageFormatId::Tiff:
-        return EncodeTiff(image, quality, metadata, device);
+        return EncodeTiff(image, quality, metadata, device, losses);
     case ImageFormatId::Gif: // GIF and BMP hold no metadata; it is left out, as other tools do
         return EncodeGif(image, device);
     case ImageFormatId::Bmp:

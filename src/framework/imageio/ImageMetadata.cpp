@@ -4,6 +4,7 @@
 #include "framework/imageio/JpegFile.h"
 #include "framework/imageio/MetadataExtent.h"
 #include "framework/imageio/PngFile.h"
+#include "framework/imageio/XmpParseLimit.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -129,7 +130,7 @@ QByteArray JoinXmp(const QByteArray& main, const QByteArray& extended)
         joined.erase(link);
     for (const Exiv2::Xmpdatum& datum : more)
         joined.add(datum);
-    const QByteArray packet = EncodeXmp(joined, 0);
+    const QByteArray packet = EncodeXmp(joined, Exiv2::XmpParser::useCompactFormat);
     return packet.isEmpty() ? main : packet;
 }
 
@@ -139,11 +140,20 @@ JpegXmp SplitXmp(const QByteArray& packet, qsizetype limit)
 {
     if (packet.size() <= limit)
         return {packet, {}, {}};
+    if (!XmpWithinParseLimit(packet))
+        return {};
     try {
         RegisterXmpNote();
         Exiv2::XmpData main;
         if (Exiv2::XmpParser::decode(main, packet.toStdString()) != 0)
             return {};
+        // Written without the padding and indentation, it may fit as it is.
+        const auto link = main.findKey(Exiv2::XmpKey(kHasExtendedXmp));
+        if (link != main.end())
+            main.erase(link);
+        const QByteArray compact = EncodeXmp(main, Exiv2::XmpParser::useCompactFormat);
+        if (!compact.isEmpty() && compact.size() <= limit)
+            return {compact, {}, {}};
         std::map<std::string, long> sizes;
         for (const Exiv2::Xmpdatum& datum : main)
             sizes[PropertyOf(datum.key())] += long(datum.key().size()) + datum.size();
@@ -227,11 +237,17 @@ void ReadJpeg(const QString& path, ImageMetadata* metadata, MetadataLosses* loss
         Lose(losses, part, LossReason::OverReadLimit);
     metadata->exif = CheckedExif(markers.exif, losses);
     metadata->xmp = markers.xmp;
-    const QByteArray guid = ExtendedXmpGuid(metadata->xmp);
-    if (!guid.isEmpty()) {
+    // The main packet stays as it is, whatever becomes of the extended one it names.
+    const bool mainParses = XmpWithinParseLimit(metadata->xmp);
+    const QByteArray guid = mainParses ? ExtendedXmpGuid(metadata->xmp) : QByteArray();
+    if (!markers.extendedXmp.empty() && !mainParses) {
+        Lose(losses, MetadataPart::Xmp, LossReason::TooComplex);
+    } else if (!guid.isEmpty()) {
         const QByteArray extended = JoinExtendedXmp(markers.extendedXmp, guid);
         if (extended.isEmpty())
             Lose(losses, MetadataPart::Xmp, LossReason::Damaged);
+        else if (!XmpWithinParseLimit(extended))
+            Lose(losses, MetadataPart::Xmp, LossReason::TooComplex);
         else
             metadata->xmp = JoinXmp(metadata->xmp, extended);
     }
@@ -294,31 +310,34 @@ void ReadPng(const QString& path, ImageMetadata* metadata, MetadataLosses* losse
     }
 }
 
-// Whether Exiv2, which reads a TIFF's or WebP's metadata whole, may be handed the file; when not, the parts it
-// carries are reported left out.
-bool WithinReadLimit(const QString& path, MetadataLosses* losses)
+// Formats Exiv2 reads as a whole (TIFF, WebP and others); each part is then taken on its own. Exiv2 is handed the
+// file only when its metadata are within the bound, and without its XMP when that is more than the parser should
+// take.
+void ReadWithExiv2(const QString& path, ImageMetadata* metadata, MetadataLosses* losses)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return true;
+        return;
     MetadataExtent extent = TiffMetadataExtent(file);
     if (extent.parts.empty())
         extent = WebpMetadataExtent(file);
-    if (extent.bytes <= kMaxMetadataBytes)
-        return true;
-    for (MetadataPart part : extent.parts)
-        Lose(losses, part, LossReason::OverReadLimit);
-    return false;
-}
-
-// Formats Exiv2 reads as a whole (TIFF, WebP and others); each part is then taken on its own.
-void ReadWithExiv2(const QString& path, ImageMetadata* metadata, MetadataLosses* losses)
-{
-    if (!WithinReadLimit(path, losses))
+    if (extent.bytes > kMaxMetadataBytes) {
+        for (MetadataPart part : extent.parts)
+            Lose(losses, part, LossReason::OverReadLimit);
+        return;
+    }
+    const std::vector<QByteArray> packets = XmpPackets(file, extent);
+    const bool xmpParses = std::all_of(packets.begin(), packets.end(), XmpWithinParseLimit);
+    const QByteArray withoutXmp = xmpParses ? QByteArray() : WithoutXmp(file, extent);
+    if (!xmpParses)
+        Lose(losses, MetadataPart::Xmp, LossReason::TooComplex);
+    if (!xmpParses && withoutXmp.isEmpty())
         return;
     Exiv2::Image::AutoPtr image;
     try {
-        image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString(), false);
+        image = withoutXmp.isEmpty()
+            ? Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString(), false)
+            : Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(withoutXmp.constData()), long(withoutXmp.size()));
     } catch (const std::exception&) {
         return; // a format that holds no metadata Exiv2 knows
     }
@@ -449,8 +468,10 @@ QByteArray WithMetadata(const QByteArray& file, const ImageMetadata& metadata, i
             Exiv2::ExifParser::decode(data, reinterpret_cast<const Exiv2::byte*>(exif.constData()), uint32_t(exif.size()));
             image->setExifData(data);
         }
-        if (!metadata.xmp.isEmpty()) {
-            image->setXmpPacket(metadata.xmp.toStdString());
+        if (!metadata.xmp.isEmpty() && XmpWithinParseLimit(metadata.xmp)) {
+            // As it is: Image::setXmpPacket would parse it.
+            image->xmpData().setPacket(metadata.xmp.toStdString());
+            image->xmpData().usePacket(true);
             image->writeXmpFromPacket(true);
         }
         if (!metadata.icc.isEmpty()) {

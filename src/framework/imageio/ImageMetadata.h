@@ -39,6 +39,7 @@ enum class LossReason {
     OverReadLimit,   // beyond kMaxMetadataBytes
     FormatLimit,     // larger than the format can hold
     CannotSplit,     // malformed XMP too large for one JPEG marker
+    TooComplex,      // XMP the parser would take too long or too much memory over
 };
 struct MetadataLoss {
     MetadataPart part;
@@ -50,8 +51,8 @@ using MetadataLosses = std::vector<MetadataLoss>;
 void AddLoss(MetadataLosses* losses, MetadataLoss loss);
 
 // Metadata a file may bring in, all parts together; beyond it a part is left out, so that a hostile file costs
-// bounded memory and time.
-constexpr qsizetype kMaxMetadataBytes = 64 << 20;
+// bounded memory and time. Reading and writing take several copies, so this is well below what they may use.
+constexpr qsizetype kMaxMetadataBytes = 4 << 20;
 
 // Whether `icc` is an ICC profile as far as its header tells: its size field, its signature, a known class.
 bool IsIccProfile(const QByteArray& icc);
@@ -87,8 +88,8 @@ int OrientationOf(const QByteArray& exif);
 // When a JPEG marker's room makes tags give way, that is added to `losses` (which may be null).
 QByteArray UprightExif(const QByteArray& exif, int width, int height, ExifRoom room, MetadataLosses* losses);
 
-// `file` (a format Exiv2 writes, such as TIFF) with the metadata put in, the EXIF block made upright as above.
-// Empty when Exiv2 cannot write it.
+// `file` (a format Exiv2 writes, such as TIFF) with the metadata put in, the EXIF block made upright as above, and
+// XMP only within XmpWithinParseLimit, so that it reads back. Empty when Exiv2 cannot write it.
 QByteArray WithMetadata(const QByteArray& file, const ImageMetadata& metadata, int width, int height);
 
 } // namespace voska

@@ -3,6 +3,7 @@
 #include "framework/imageio/JpegFile.h"
 
 #include "framework/imageio/Bitmap.h"
+#include "framework/imageio/XmpParseLimit.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -200,8 +201,10 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
     if (exif.isEmpty() && !uprightExif.isEmpty())
         AddLoss(&lost, {MetadataPart::Exif, LossReason::FormatLimit});
     const JpegXmp splitXmp = SplitXmp(metadata.xmp, kMaxMarkerData - qsizetype(sizeof kXmpHeader));
-    if (!metadata.xmp.isEmpty() && splitXmp.main.isEmpty())
-        AddLoss(&lost, {MetadataPart::Xmp, LossReason::CannotSplit});
+    if (!metadata.xmp.isEmpty() && splitXmp.main.isEmpty()) {
+        const LossReason reason = XmpWithinParseLimit(metadata.xmp) ? LossReason::CannotSplit : LossReason::TooComplex;
+        AddLoss(&lost, {MetadataPart::Xmp, reason});
+    }
     const QByteArray xmp = MarkerData(kXmpHeader, sizeof kXmpHeader, splitXmp.main);
     const std::vector<QByteArray> extendedXmp = ExtendedXmpMarkers(splitXmp);
     // The markers of a profile are numbered in one byte.

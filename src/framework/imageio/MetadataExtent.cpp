@@ -90,12 +90,18 @@ private:
             const qint64 size = TypeSize(Read16(entry + 2)) * values;
             const quint32 at = Read32(entry + 8);
             // Data past the end of the file is left out by the reader, and costs nothing.
+            constexpr quint16 kXmp = 700;
             if (size > 4 && at + size <= m_file.size()) {
                 m_extent.bytes += size;
+                const qint64 entryAt = qint64(offset) + 2 + i * 12;
                 if (!IsPixelLayout(tag))
-                    m_extent.tiffEntries.push_back(qint64(offset) + 2 + i * 12);
+                    m_extent.tiffEntries.push_back(entryAt);
+                if (tag == kXmp) {
+                    m_extent.tiffXmpEntries.push_back(entryAt);
+                    m_extent.xmp.push_back({at, size});
+                }
             }
-            Note(&m_extent, tag == 700 ? MetadataPart::Xmp : tag == 34675 ? MetadataPart::Icc : MetadataPart::Exif);
+            Note(&m_extent, tag == kXmp ? MetadataPart::Xmp : tag == 34675 ? MetadataPart::Icc : MetadataPart::Exif);
             constexpr quint16 kSubImages = 330;
             if (tag == 34665 || tag == 34853 || tag == 40965 || (tag == kSubImages && values == 1))
                 pending->push_back(at);
@@ -132,7 +138,7 @@ QByteArray TiffWithoutEntries(QFile& file, const std::vector<qint64>& entries)
     return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(file.size()));
 }
 
-QByteArray WebpWithoutMetadata(QIODevice& file)
+QByteArray WebpWithout(QIODevice& file, const std::set<QByteArray>& kinds)
 {
     file.seek(12);
     QByteArray copy("RIFF\0\0\0\0WEBP", 12);
@@ -143,16 +149,16 @@ QByteArray WebpWithoutMetadata(QIODevice& file)
         const qint64 size = qFromLittleEndian<quint32>(chunk.constData() + 4);
         const qint64 padded = size + size % 2;
         const QByteArray kind = chunk.left(4);
-        if (kind == "ICCP" || kind == "EXIF" || kind == "XMP ") {
+        if (kinds.count(kind)) {
             if (!file.seek(file.pos() + padded))
                 break;
             continue;
         }
         const qsizetype start = copy.size();
         copy += chunk + file.read(padded);
-        constexpr char kMetadataFlags = 0x20 | 0x08 | 0x04;
+        const char flags = char((kinds.count("ICCP") ? 0x20 : 0) | (kinds.count("EXIF") ? 0x08 : 0) | 0x04);
         if (kind == "VP8X" && copy.size() > start + 8)
-            copy[start + 8] = char(copy[start + 8] & ~kMetadataFlags);
+            copy[start + 8] = char(copy[start + 8] & ~flags);
     }
     qToLittleEndian<quint32>(quint32(copy.size() - 8), copy.data() + 4);
     return copy;
@@ -166,8 +172,24 @@ QByteArray WithoutLargeMetadata(QFile& file)
     if (tiff.bytes > kMaxMetadataBytes)
         return TiffWithoutEntries(file, tiff.tiffEntries);
     if (WebpMetadataExtent(file).bytes > kMaxMetadataBytes)
-        return WebpWithoutMetadata(file);
+        return WebpWithout(file, {"ICCP", "EXIF", "XMP "});
     return {};
+}
+
+std::vector<QByteArray> XmpPackets(QIODevice& file, const MetadataExtent& extent)
+{
+    std::vector<QByteArray> packets;
+    for (const XmpSpan& span : extent.xmp)
+        if (file.seek(span.at))
+            packets.push_back(file.read(span.size));
+    return packets;
+}
+
+QByteArray WithoutXmp(QFile& file, const MetadataExtent& extent)
+{
+    if (!extent.tiffXmpEntries.empty())
+        return TiffWithoutEntries(file, extent.tiffXmpEntries);
+    return WebpWithout(file, {"XMP "});
 }
 
 MetadataExtent TiffMetadataExtent(QIODevice& file)
@@ -194,6 +216,8 @@ MetadataExtent WebpMetadataExtent(QIODevice& file)
         if (kind == "ICCP" || kind == "EXIF" || kind == "XMP ") {
             // A chunk past the end of the file is refused by the reader, and costs nothing.
             extent.bytes += std::min(size, file.size() - file.pos());
+            if (kind == "XMP ")
+                extent.xmp.push_back({file.pos(), std::min(size, file.size() - file.pos())});
             Note(&extent, kind == "ICCP" ? MetadataPart::Icc : kind == "EXIF" ? MetadataPart::Exif : MetadataPart::Xmp);
         }
         if (!file.seek(file.pos() + size + size % 2))

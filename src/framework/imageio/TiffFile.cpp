@@ -1,12 +1,15 @@
 // TIFF: Qt writes the pixels, Exiv2 then puts the metadata into its tags.
 #include "framework/imageio/TiffFile.h"
 
+#include "framework/imageio/XmpParseLimit.h"
+
 #include <QBuffer>
 #include <QImageWriter>
 
 namespace voska {
 
-bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device)
+bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device,
+                MetadataLosses* losses)
 {
     QByteArray tiff;
     QBuffer buffer(&tiff);
@@ -22,6 +25,9 @@ bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata,
     pixels.setDotsPerMeterY(image.dotsPerMeterY());
     if (!writer.write(pixels))
         return false;
+    // XMP that would not be read back is not written (WithMetadata leaves it out).
+    if (losses && !XmpWithinParseLimit(metadata.xmp))
+        AddLoss(losses, {MetadataPart::Xmp, LossReason::TooComplex});
     // Tags Exiv2 cannot write are left out rather than the picture.
     const QByteArray withMetadata = metadata.Empty() ? QByteArray() : WithMetadata(tiff, metadata, image.width(), image.height());
     const QByteArray& file = withMetadata.isEmpty() ? tiff : withMetadata;

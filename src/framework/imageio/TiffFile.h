@@ -10,7 +10,8 @@ class QIODevice;
 namespace voska {
 
 // `quality` -1 for the writer's default. The metadata comes from `metadata` only, not from the image's texts or
-// colour space.
-bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device);
+// colour space; what is left out is added to `losses` (which may be null).
+bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device,
+                MetadataLosses* losses);
 
 } // namespace voska
