@@ -71,10 +71,9 @@ QByteArray XmpWith(int count, XmpShape shape)
         + body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
-// The test packet as the main packet of a JPEG whose extended packet has `guid`.
-QByteArray MainXmpNaming(const QByteArray& guid)
+// `packet` as the main packet of a JPEG whose extended packet has `guid`.
+QByteArray MainXmpNaming(const QByteArray& guid, QByteArray main = kXmp)
 {
-    QByteArray main = kXmp;
     main.insert(main.indexOf("xmlns:dc="), "xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmpNote:HasExtendedXMP=\"" + guid + "\" ");
     return main;
 }
@@ -195,15 +194,21 @@ TEST_F(HostilePhotos, XmpThatWouldKeepTheParserBusyIsLeftOutWhereItMustBeParsed)
     const QImage photo = test::CoordinateImage(64, 48);
     const QByteArray profile = AdobeRgbProfile();
 
-    // A JPEG's main packet stays as it stands.
-    const ExtendedXmp extended = ExtendedXmpMarkers(busy);
-    const QByteArray main = MainXmpNaming(extended.guid);
-    Write("in.jpg", JpegWithMarkers(photo, ExifMarker(ExifBlock(CameraExif())) + XmpMarker(main) + extended.markers));
+    // A JPEG's main packet stays as it stands. Its properties join the extended packet's in one tree: 3 000 on
+    // each side are as many as 6 000 in one.
     MetadataLosses losses;
-    ImageMetadata metadata = ReadImageMetadata(Path("in.jpg"), &losses);
-    EXPECT_EQ(losses, (MetadataLosses {{MetadataPart::Xmp, LossReason::TooComplex}}));
-    EXPECT_EQ(metadata.xmp, main);
-    EXPECT_FALSE(metadata.exif.isEmpty());
+    ImageMetadata metadata;
+    const QByteArray half = XmpWith(3000, XmpShape::SideBySide);
+    for (const auto& [mainPacket, extendedPacket] : {std::pair {kXmp, busy}, std::pair {half, half}}) {
+        const ExtendedXmp extended = ExtendedXmpMarkers(extendedPacket);
+        const QByteArray main = MainXmpNaming(extended.guid, mainPacket);
+        Write("in.jpg", JpegWithMarkers(photo, ExifMarker(ExifBlock(CameraExif())) + XmpMarker(main) + extended.markers));
+        losses.clear();
+        metadata = ReadImageMetadata(Path("in.jpg"), &losses);
+        EXPECT_EQ(losses, (MetadataLosses {{MetadataPart::Xmp, LossReason::TooComplex}}));
+        EXPECT_EQ(metadata.xmp, main);
+        EXPECT_FALSE(metadata.exif.isEmpty());
+    }
 
     struct Case {
         const char* name;

@@ -140,7 +140,7 @@ JpegXmp SplitXmp(const QByteArray& packet, qsizetype limit)
 {
     if (packet.size() <= limit)
         return {packet, {}, {}};
-    if (!XmpWithinParseLimit(packet))
+    if (!XmpWithinParseLimit({packet}))
         return {};
     try {
         RegisterXmpNote();
@@ -238,7 +238,7 @@ void ReadJpeg(const QString& path, ImageMetadata* metadata, MetadataLosses* loss
     metadata->exif = CheckedExif(markers.exif, losses);
     metadata->xmp = markers.xmp;
     // The main packet stays as it is, whatever becomes of the extended one it names.
-    const bool mainParses = XmpWithinParseLimit(metadata->xmp);
+    const bool mainParses = XmpWithinParseLimit({metadata->xmp});
     const QByteArray guid = mainParses ? ExtendedXmpGuid(metadata->xmp) : QByteArray();
     if (!markers.extendedXmp.empty() && !mainParses) {
         Lose(losses, MetadataPart::Xmp, LossReason::TooComplex);
@@ -246,7 +246,7 @@ void ReadJpeg(const QString& path, ImageMetadata* metadata, MetadataLosses* loss
         const QByteArray extended = JoinExtendedXmp(markers.extendedXmp, guid);
         if (extended.isEmpty())
             Lose(losses, MetadataPart::Xmp, LossReason::Damaged);
-        else if (!XmpWithinParseLimit(extended))
+        else if (!XmpWithinParseLimit({metadata->xmp, extended}))
             Lose(losses, MetadataPart::Xmp, LossReason::TooComplex);
         else
             metadata->xmp = JoinXmp(metadata->xmp, extended);
@@ -327,7 +327,8 @@ void ReadWithExiv2(const QString& path, ImageMetadata* metadata, MetadataLosses*
         return;
     }
     const std::vector<QByteArray> packets = XmpPackets(file, extent);
-    const bool xmpParses = std::all_of(packets.begin(), packets.end(), XmpWithinParseLimit);
+    const bool xmpParses = std::all_of(packets.begin(), packets.end(),
+        [](const QByteArray& packet) { return XmpWithinParseLimit({packet}); });
     const QByteArray withoutXmp = xmpParses ? QByteArray() : WithoutXmp(file, extent);
     if (!xmpParses)
         Lose(losses, MetadataPart::Xmp, LossReason::TooComplex);
@@ -468,7 +469,7 @@ QByteArray WithMetadata(const QByteArray& file, const ImageMetadata& metadata, i
             Exiv2::ExifParser::decode(data, reinterpret_cast<const Exiv2::byte*>(exif.constData()), uint32_t(exif.size()));
             image->setExifData(data);
         }
-        if (!metadata.xmp.isEmpty() && XmpWithinParseLimit(metadata.xmp)) {
+        if (!metadata.xmp.isEmpty() && XmpWithinParseLimit({metadata.xmp})) {
             // As it is: Image::setXmpPacket would parse it.
             image->xmpData().setPacket(metadata.xmp.toStdString());
             image->xmpData().usePacket(true);

@@ -202,7 +202,7 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
         AddLoss(&lost, {MetadataPart::Exif, LossReason::FormatLimit});
     const JpegXmp splitXmp = SplitXmp(metadata.xmp, kMaxMarkerData - qsizetype(sizeof kXmpHeader));
     if (!metadata.xmp.isEmpty() && splitXmp.main.isEmpty()) {
-        const LossReason reason = XmpWithinParseLimit(metadata.xmp) ? LossReason::CannotSplit : LossReason::TooComplex;
+        const LossReason reason = XmpWithinParseLimit({metadata.xmp}) ? LossReason::CannotSplit : LossReason::TooComplex;
         AddLoss(&lost, {MetadataPart::Xmp, reason});
     }
     const QByteArray xmp = MarkerData(kXmpHeader, sizeof kXmpHeader, splitXmp.main);

@@ -26,7 +26,7 @@ bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata,
     if (!writer.write(pixels))
         return false;
     // XMP that would not be read back is not written (WithMetadata leaves it out).
-    if (losses && !XmpWithinParseLimit(metadata.xmp))
+    if (losses && !XmpWithinParseLimit({metadata.xmp}))
         AddLoss(losses, {MetadataPart::Xmp, LossReason::TooComplex});
     // Tags Exiv2 cannot write are left out rather than the picture.
     const QByteArray withMetadata = metadata.Empty() ? QByteArray() : WithMetadata(tiff, metadata, image.width(), image.height());

@@ -2,13 +2,15 @@
 // WebP's metadata, and a hostile packet could keep it busy for minutes.
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
+
+#include <initializer_list>
 
 namespace voska {
 
-// Whether `packet` is no larger than 1 MB, whose tree takes some fifty times that, and has not the thousands of
-// properties side by side that the parser looks up one by one, in time that grows with the square of their number.
-// Told in one pass over the text.
-bool XmpWithinParseLimit(const QByteArray& packet);
+// Whether `packets`, parsed into one tree as a JPEG's main and extended packets are, are no larger than 1 MB
+// together, whose tree takes some fifty times that, and have not the thousands of properties side by side that the
+// parser looks up one by one, in time that grows with the square of their number. Told in one pass over the text.
+bool XmpWithinParseLimit(std::initializer_list<QByteArrayView> packets);
 
 } // namespace voska
