@@ -156,7 +156,8 @@ QByteArray WebpWithout(QIODevice& file, const std::set<QByteArray>& kinds)
         }
         const qsizetype start = copy.size();
         copy += chunk + file.read(padded);
-        const char flags = char((kinds.count("ICCP") ? 0x20 : 0) | (kinds.count("EXIF") ? 0x08 : 0) | 0x04);
+        const char flags = char((kinds.count("ICCP") ? 0x20 : 0) | (kinds.count("EXIF") ? 0x08 : 0)
+            | (kinds.count("XMP ") ? 0x04 : 0));
         if (kind == "VP8X" && copy.size() > start + 8)
             copy[start + 8] = char(copy[start + 8] & ~flags);
     }
