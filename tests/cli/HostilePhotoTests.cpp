@@ -54,24 +54,28 @@ Exiv2::ExifData CameraExif()
     return exif;
 }
 
-enum class XmpShape { SideBySide, OneArray };
+enum class XmpShape { SideBySide, OneArray, OneDescriptionEach };
 
-// XMP of `count` properties side by side, or of one array of `count` items.
+// XMP of `count` properties side by side, or of one array of `count` items, or of `count` descriptions of one
+// property each, which the parser merges into one tree.
 QByteArray XmpWith(int count, XmpShape shape)
 {
     QByteArray body;
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i);
-        body += shape == XmpShape::SideBySide ? "<vt:p" + n + ">v</vt:p" + n + ">" : "<rdf:li>item " + n + "</rdf:li>";
+        const QByteArray property = "<vt:p" + n + ">v</vt:p" + n + ">";
+        body += shape == XmpShape::SideBySide ? property
+            : shape == XmpShape::OneArray     ? "<rdf:li>item " + n + "</rdf:li>"
+                                              : "</rdf:Description><rdf:Description rdf:about=\"\">" + property;
     }
     if (shape == XmpShape::OneArray)
         body = "<dc:subject><rdf:Bag>" + body + "</rdf:Bag></dc:subject>";
-    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:vt=\"http://ns.dovlek.org/test/\">"
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+           "xmlns:vt=\"http://ns.dovlek.org/test/\"><rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
         + body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
-// `packet` as the main packet of a JPEG whose extended packet has `guid`.
+// `main`, the test packet unless given, as the main packet of a JPEG whose extended packet has `guid`.
 QByteArray MainXmpNaming(const QByteArray& guid, QByteArray main = kXmp)
 {
     main.insert(main.indexOf("xmlns:dc="), "xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmpNote:HasExtendedXMP=\"" + guid + "\" ");
@@ -195,11 +199,14 @@ TEST_F(HostilePhotos, XmpThatWouldKeepTheParserBusyIsLeftOutWhereItMustBeParsed)
     const QByteArray profile = AdobeRgbProfile();
 
     // A JPEG's main packet stays as it stands. Its properties join the extended packet's in one tree: 3 000 on
-    // each side are as many as 6 000 in one.
+    // each side are as many as 6 000 in one, and so are those of separate descriptions.
     MetadataLosses losses;
     ImageMetadata metadata;
     const QByteArray half = XmpWith(3000, XmpShape::SideBySide);
-    for (const auto& [mainPacket, extendedPacket] : {std::pair {kXmp, busy}, std::pair {half, half}}) {
+    const QByteArray described = XmpWith(12000, XmpShape::OneDescriptionEach);
+    ASSERT_LT(described.size(), 1 << 20);
+    for (const auto& [mainPacket, extendedPacket] :
+         {std::pair {kXmp, busy}, std::pair {half, half}, std::pair {kXmp, described}}) {
         const ExtendedXmp extended = ExtendedXmpMarkers(extendedPacket);
         const QByteArray main = MainXmpNaming(extended.guid, mainPacket);
         Write("in.jpg", JpegWithMarkers(photo, ExifMarker(ExifBlock(CameraExif())) + XmpMarker(main) + extended.markers));
