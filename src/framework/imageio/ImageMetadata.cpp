@@ -318,9 +318,7 @@ void ReadWithExiv2(const QString& path, ImageMetadata* metadata, MetadataLosses*
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    MetadataExtent extent = TiffMetadataExtent(file);
-    if (extent.parts.empty())
-        extent = WebpMetadataExtent(file);
+    const MetadataExtent extent = MetadataExtentOf(file);
     if (extent.bytes > kMaxMetadataBytes) {
         for (MetadataPart part : extent.parts)
             Lose(losses, part, LossReason::OverReadLimit);

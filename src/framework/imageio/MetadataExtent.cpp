@@ -34,6 +34,7 @@ public:
             m_bigEndian = true;
         else
             return {};
+        m_extent.container = MetadataContainer::Tiff;
         std::vector<quint32> pending {Read32(header.constData() + 4)};
         std::set<quint32> visited;
         // Exiv2 follows a chain of four directories and nine sub-images of each, with their EXIF, GPS and
@@ -96,10 +97,8 @@ private:
                 const qint64 entryAt = qint64(offset) + 2 + i * 12;
                 if (!IsPixelLayout(tag))
                     m_extent.tiffEntries.push_back(entryAt);
-                if (tag == kXmp) {
-                    m_extent.tiffXmpEntries.push_back(entryAt);
-                    m_extent.xmp.push_back({at, size});
-                }
+                if (tag == kXmp)
+                    m_extent.xmp.push_back({at, size, entryAt});
             }
             Note(&m_extent, tag == kXmp ? MetadataPart::Xmp : tag == 34675 ? MetadataPart::Icc : MetadataPart::Exif);
             constexpr quint16 kSubImages = 330;
@@ -125,6 +124,37 @@ private:
     bool m_bigEndian = false;
     MetadataExtent m_extent;
 };
+
+// The chunks' headers and the profile, EXIF and XMP chunks; nothing for a file that is not a WebP.
+MetadataExtent WebpMetadataExtent(QIODevice& file)
+{
+    MetadataExtent extent;
+    file.seek(0);
+    const QByteArray header = file.read(12);
+    if (!header.startsWith("RIFF") || header.mid(8) != "WEBP")
+        return extent;
+    extent.container = MetadataContainer::Webp;
+    // Every chunk costs its header; a reader loops over each.
+    constexpr qint64 kChunkHeader = 8;
+    while (extent.bytes <= kMaxMetadataBytes) {
+        const QByteArray chunk = file.read(kChunkHeader);
+        if (chunk.size() != kChunkHeader)
+            break;
+        const qint64 size = qFromLittleEndian<quint32>(chunk.constData() + 4);
+        extent.bytes += kChunkHeader;
+        const QByteArray kind = chunk.left(4);
+        if (kind == "ICCP" || kind == "EXIF" || kind == "XMP ") {
+            // A chunk past the end of the file is refused by the reader, and costs nothing.
+            extent.bytes += std::min(size, file.size() - file.pos());
+            if (kind == "XMP ")
+                extent.xmp.push_back({file.pos(), std::min(size, file.size() - file.pos())});
+            Note(&extent, kind == "ICCP" ? MetadataPart::Icc : kind == "EXIF" ? MetadataPart::Exif : MetadataPart::Xmp);
+        }
+        if (!file.seek(file.pos() + size + size % 2))
+            break;
+    }
+    return extent;
+}
 
 // The file with the count of each entry that holds metadata set to 0, which decoders skip; only the pages
 // written to are copied.
@@ -169,12 +199,12 @@ QByteArray WebpWithout(QIODevice& file, const std::set<QByteArray>& kinds)
 
 QByteArray WithoutLargeMetadata(QFile& file)
 {
-    const MetadataExtent tiff = TiffMetadataExtent(file);
-    if (tiff.bytes > kMaxMetadataBytes)
-        return TiffWithoutEntries(file, tiff.tiffEntries);
-    if (WebpMetadataExtent(file).bytes > kMaxMetadataBytes)
-        return WebpWithout(file, {"ICCP", "EXIF", "XMP "});
-    return {};
+    const MetadataExtent extent = MetadataExtentOf(file);
+    if (extent.bytes <= kMaxMetadataBytes)
+        return {};
+    if (extent.container == MetadataContainer::Tiff)
+        return TiffWithoutEntries(file, extent.tiffEntries);
+    return WebpWithout(file, {"ICCP", "EXIF", "XMP "});
 }
 
 std::vector<QByteArray> XmpPackets(QIODevice& file, const MetadataExtent& extent)
@@ -188,43 +218,19 @@ std::vector<QByteArray> XmpPackets(QIODevice& file, const MetadataExtent& extent
 
 QByteArray WithoutXmp(QFile& file, const MetadataExtent& extent)
 {
-    if (!extent.tiffXmpEntries.empty())
-        return TiffWithoutEntries(file, extent.tiffXmpEntries);
-    return WebpWithout(file, {"XMP "});
+    if (extent.container == MetadataContainer::Webp)
+        return WebpWithout(file, {"XMP "});
+    std::vector<qint64> entries;
+    for (const XmpSpan& span : extent.xmp)
+        entries.push_back(span.tiffEntry);
+    return TiffWithoutEntries(file, entries);
 }
 
-MetadataExtent TiffMetadataExtent(QIODevice& file)
+MetadataExtent MetadataExtentOf(QIODevice& file)
 {
-    return TiffWalk(file).Walk();
+    const MetadataExtent tiff = TiffWalk(file).Walk();
+    return tiff.container == MetadataContainer::Tiff ? tiff : WebpMetadataExtent(file);
 }
 
-MetadataExtent WebpMetadataExtent(QIODevice& file)
-{
-    MetadataExtent extent;
-    file.seek(0);
-    const QByteArray header = file.read(12);
-    if (!header.startsWith("RIFF") || header.mid(8) != "WEBP")
-        return extent;
-    // Every chunk costs its header; a reader loops over each.
-    constexpr qint64 kChunkHeader = 8;
-    while (extent.bytes <= kMaxMetadataBytes) {
-        const QByteArray chunk = file.read(kChunkHeader);
-        if (chunk.size() != kChunkHeader)
-            break;
-        const qint64 size = qFromLittleEndian<quint32>(chunk.constData() + 4);
-        extent.bytes += kChunkHeader;
-        const QByteArray kind = chunk.left(4);
-        if (kind == "ICCP" || kind == "EXIF" || kind == "XMP ") {
-            // A chunk past the end of the file is refused by the reader, and costs nothing.
-            extent.bytes += std::min(size, file.size() - file.pos());
-            if (kind == "XMP ")
-                extent.xmp.push_back({file.pos(), std::min(size, file.size() - file.pos())});
-            Note(&extent, kind == "ICCP" ? MetadataPart::Icc : kind == "EXIF" ? MetadataPart::Exif : MetadataPart::Xmp);
-        }
-        if (!file.seek(file.pos() + size + size % 2))
-            break;
-    }
-    return extent;
-}
 
 } // namespace voska

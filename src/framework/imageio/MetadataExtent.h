@@ -13,21 +13,23 @@ namespace voska {
 struct XmpSpan {
     qint64 at = 0;
     qint64 size = 0;
+    qint64 tiffEntry = -1; // where a TIFF's entry for it is
 };
 
+enum class MetadataContainer { None, Tiff, Webp };
+
 struct MetadataExtent {
+    MetadataContainer container = MetadataContainer::None;
     qint64 bytes = 0;                // counted until it passes kMaxMetadataBytes
     std::vector<MetadataPart> parts; // the parts seen, each once
     std::vector<qint64> tiffEntries; // where the TIFF entries are whose data count, other than the pixels' own
-    std::vector<qint64> tiffXmpEntries;
     std::vector<XmpSpan> xmp;
 };
 
-// The directories' entries and the data they point at, in every directory Exiv2 reads (the chain from the first,
-// the sub-images, the EXIF, GPS and interoperability ones). Nothing for a file that is not a TIFF.
-MetadataExtent TiffMetadataExtent(QIODevice& file);
-// The chunks' headers and the profile, EXIF and XMP chunks. Nothing for a file that is not a WebP.
-MetadataExtent WebpMetadataExtent(QIODevice& file);
+// For a TIFF, the directories' entries and the data they point at, in every directory Exiv2 reads (the chain from
+// the first, the sub-images, the EXIF, GPS and interoperability ones); for a WebP, the chunks' headers and the
+// profile, EXIF and XMP chunks. Nothing for any other file.
+MetadataExtent MetadataExtentOf(QIODevice& file);
 
 // For a TIFF or WebP whose metadata pass kMaxMetadataBytes, the file as its pixel decoder may be handed it: those
 // decoders would load the metadata whole. A TIFF's large entries are emptied in a private mapping of `file`, which
