@@ -9,6 +9,7 @@ import numpy as np
 from skimage.metrics import structural_similarity
 
 from cases import GROUPS, KINDS, groups
+
 WORSE_BY = 1.5  # dB: fine doing this much worse than standard on a case is a loss worth naming
 
 
@@ -124,7 +125,8 @@ def fine_against_standard(rows, cases):
         gain = np.mean([fine[n].psnr - standard[n].psnr for n in both])
         low_gain = np.mean([fine[n].lowpass - standard[n].lowpass for n in both])
         print(f"  {title}: fine beats standard in {better} of {len(both)} cases ({100 * better / len(both):.0f} %), "
-              f"mean difference {gain:+.2f} dB (low-pass {low_gain:+.2f}); more than {WORSE_BY} dB below in {len(worse)}"
+              f"mean difference {gain:+.2f} dB (low-pass {low_gain:+.2f}); "
+              f"more than {WORSE_BY} dB below in {len(worse)}"
               + (": " + ", ".join(f"{n} ({d:+.1f})" for n, d in sorted(worse, key=lambda w: w[1])) if worse else ""))
 
 
