@@ -103,7 +103,7 @@ def write(folder, cases, fills_by_case, names, seed):
     for case in cases:
         entry = key["cases"].get(case.name)
         if entry:
-            methods = [entry["fills"][str(n)] for n in range(1, len(entry["fills"]) + 1)]
+            methods = list(entry["fills"].values())  # in the order of their numbers
             cv2.imwrite(os.path.join(sheets, f"{case.name}.png"),
                         sheet(case, [fills_by_case[(case.name, m)] for m in methods]))
             template.append(f"{case.name:<28}# {len(methods)} fills")
