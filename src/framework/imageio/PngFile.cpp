@@ -798,7 +798,8 @@ bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& d
     while (!alphas.empty() && alphas.back() == 255)
         alphas.pop_back();
 
-    const bool profile = !metadata.icc.isEmpty() && PngTakesProfile(image, layout, metadata.icc);
+    // Read after setjmp, so kept in memory rather than in a register that a longjmp would leave undefined.
+    const volatile bool profile = !metadata.icc.isEmpty() && PngTakesProfile(image, layout, metadata.icc);
 
     PngWriter writer;
     if (!writer.info)

@@ -11,7 +11,10 @@ namespace {
 
 constexpr int kStencilRadius = 3;
 constexpr int kMostNeighbours = 16;
-constexpr int kRandomCandidates = 100;
+// Copied neighbours offer where they came from: the eight nearest, as farther ones mostly offer the same places.
+constexpr int kCoherenceNeighbours = 8;
+// Thirty against a hundred: the same figures on the quality harness, a quarter less time.
+constexpr int kRandomCandidates = 30;
 // The low frequencies weigh as much as a pixel of the known surroundings, the texture (the scales' mean gradient
 // size) half as much. On the quality harness's tuning half, without the texture term a wide hole in grass grew a
 // smooth patch in its middle (texture ratio 0.60 against 0.82); with the low frequencies at half weight an arc
@@ -133,6 +136,9 @@ std::int32_t GrainCopy::Distance(int x, int y, int sx, int sy, std::int32_t limi
         for (int c = kTexture; c < kTexture + 2; ++c) {
             sum += kTextureEighths * cost[std::clamp(fill[c] - source[c], -256, 255)] / 8;
         }
+        if (sum >= limit) {
+            return sum;
+        }
     }
     for (const Neighbour& n : m_neighbours) {
         if (sum >= limit) {
@@ -193,7 +199,8 @@ void GrainCopy::Copy(std::int64_t begin, std::int64_t end)
         // The scales' own choice, then the places the copied neighbours came from, then chance.
         const std::int32_t own = m_field.match[static_cast<std::size_t>(m_field.targetAt[i])];
         tryCandidate(own % sw, own / sw);
-        for (const Point& o : m_stencil) {
+        for (int n = 0; n < kCoherenceNeighbours; ++n) {
+            const Point& o = m_stencil[static_cast<std::size_t>(n)];
             const int nx = p.x + o.x;
             const int ny = p.y + o.y;
             if (nx < 0 || ny < 0 || nx >= w || ny >= h) {
