@@ -27,8 +27,8 @@ constexpr double kGrainWork = 2;
 // patches. A hole a few patches wide still gets up to two coarser scales, which carry straight edges across it.
 constexpr int kCoarsestHolePatches = 4;
 constexpr int kFewestScalesBelow = 2;
-constexpr int kSteps[] = {4, 2, 1, 0}; // propagation steps, then the random pass
-constexpr int kPassesPerIteration = 1 + static_cast<int>(std::size(kSteps)); // the search passes and the vote
+constexpr int kSearchSteps[] = {4, 2, 1, 0}; // propagation steps, then the random pass
+constexpr int kPassesPerIteration = 1 + static_cast<int>(std::size(kSearchSteps)); // the search passes and the vote
 constexpr std::size_t kFewestCentres = 16;
 constexpr std::int64_t kChunk = 64;
 
@@ -41,16 +41,16 @@ int Iterations(int level, int coarsest)
 }
 
 // The scales, finest first: coarse enough at the end that the hole is a few patches across.
-std::vector<FineLevel> BuildLevels(const FillBuffers& b, const StructureGuess& guess,
-                                   const std::atomic<bool>* stop)
+std::vector<FineLevel> BuildLevels(const FillBuffers& b, const StructureGuess& guess, const std::atomic<bool>* stop)
 {
     std::vector<FineLevel> levels;
     levels.push_back(FinestLevel(b.windowImage.data(), b.windowMask.data(), guess.joined ? guess.image.data() : nullptr,
-                                 b.width, b.height,
-                                 b.sourceImage.data(), b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, stop));
+                                 b.width, b.height, b.sourceImage.data(), b.sourceAllowed.data(), b.sourceWidth,
+                                 b.sourceHeight, stop));
     const int radius = HoleRadius(levels[0]);
     auto scalesFor = [&](int patches) {
-        return static_cast<int>(std::lround(std::log2(std::max(1.0, 2.0 * radius / ((2 * kPatchRadius + 1) * patches)))));
+        return static_cast<int>(
+            std::lround(std::log2(std::max(1.0, 2.0 * radius / ((2 * kPatchRadius + 1) * patches)))));
     };
     const int depth = std::max(scalesFor(kCoarsestHolePatches), std::min(kFewestScalesBelow, scalesFor(1)));
     while (static_cast<int>(levels.size()) <= depth) {
@@ -72,11 +72,11 @@ void UpsampleColours(FineLevel& fine, const FineLevel& coarse)
     const int w = fine.window.width;
     for (int y = 0; y < fine.window.height; ++y) {
         for (int x = 0; x < w; ++x) {
-            if (!fine.hole[static_cast<std::size_t>(y) * w + x]) {
+            if (!fine.hole[PixelIndex(x, y, w)]) {
                 continue;
             }
-            const std::int16_t* from = coarse.window.At(std::min(x / 2, coarse.window.width - 1),
-                                                        std::min(y / 2, coarse.window.height - 1));
+            const std::int16_t* from =
+                coarse.window.At(std::min(x / 2, coarse.window.width - 1), std::min(y / 2, coarse.window.height - 1));
             std::int16_t* to = fine.window.At(x, y);
             for (int c = 0; c < kCarried; ++c) {
                 to[c] = from[c];
@@ -92,7 +92,7 @@ void GuideColours(FineLevel& level, const std::vector<std::uint8_t>& guide, int 
     const FeatureImage scaled = ScaledDown(guide.data(), width, height, times);
     for (int y = 0; y < level.window.height; ++y) {
         for (int x = 0; x < level.window.width; ++x) {
-            if (level.hole[static_cast<std::size_t>(y) * level.window.width + x]) {
+            if (level.hole[PixelIndex(x, y, level.window.width)]) {
                 std::copy_n(scaled.At(x, y), kCarried, level.window.At(x, y));
             }
         }
@@ -134,15 +134,15 @@ public:
         return !Stopped(m_options.stopRequested);
     }
 
-    template <typename Work>
-    bool Parallel(std::int64_t count, std::int64_t chunk, const Work& work)
+    template <typename Work> bool Parallel(std::int64_t count, std::int64_t chunk, const Work& work)
     {
         return ForChunks(count, m_options.threads, chunk, work, m_options.stopRequested);
     }
 
     std::uint64_t Key(int level, int iteration, int pass) const
     {
-        return StreamKey(m_options.seed, (std::uint64_t(level) << 32) | (std::uint64_t(iteration) << 8) | std::uint64_t(pass));
+        return StreamKey(m_options.seed,
+                         (std::uint64_t(level) << 32) | (std::uint64_t(iteration) << 8) | std::uint64_t(pass));
     }
 
 private:
@@ -158,10 +158,10 @@ bool Search(FineRun& run, const FineLevel& level, PatchField& field, int l, int 
 {
     const std::int64_t patches = static_cast<std::int64_t>(field.match.size());
     PatchField other = field;
-    for (int pass = 0; pass < static_cast<int>(std::size(kSteps)); ++pass) {
+    for (int pass = 0; pass < static_cast<int>(std::size(kSearchSteps)); ++pass) {
         const std::uint64_t key = run.Key(l, iteration, pass + 1);
         const bool searched = run.Parallel(patches, kChunk, [&](std::int64_t b, std::int64_t e) {
-            SearchPass(level, field, other, kSteps[pass], key, b, e);
+            SearchPass(level, field, other, kSearchSteps[pass], key, b, e);
         });
         std::swap(field.match, other.match);
         std::swap(field.distance, other.distance);
@@ -185,9 +185,8 @@ bool Complete(FineRun& run, std::vector<FineLevel>& levels, std::vector<PatchFie
             return false;
         }
         const float spread = MatchSpread(level, field);
-        const bool voted = run.Parallel(rows, 4, [&](std::int64_t b, std::int64_t e) {
-            VoteAverage(level, field, spread, int(b), int(e));
-        });
+        const bool voted = run.Parallel(
+            rows, 4, [&](std::int64_t b, std::int64_t e) { VoteAverage(level, field, spread, int(b), int(e)); });
         if (!voted) {
             return false;
         }
@@ -205,8 +204,8 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
 {
     FineRun run(options, result.targetCount);
     result.outcome = FillOutcome::Stopped;
-    const StructureGuess guess
-        = StructureGuide(b.windowImage.data(), b.windowMask.data(), b.width, b.height, options.stopRequested);
+    const StructureGuess guess =
+        StructureGuide(b.windowImage.data(), b.windowMask.data(), b.width, b.height, options.stopRequested);
     if (guess.image.empty()) {
         return;
     }
@@ -219,7 +218,8 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
     double work = 0;
     for (int l = 0; l <= coarsest; ++l) {
         fields.push_back(ListPatches(levels[l]));
-        work += double(fields[l].match.size()) * (Iterations(l, coarsest) * kPassesPerIteration + (l < coarsest ? 2 : 1));
+        work +=
+            double(fields[l].match.size()) * (Iterations(l, coarsest) * kPassesPerIteration + (l < coarsest ? 2 : 1));
     }
     work += double(b.targets.size()) * kGrainWork;
     if (!run.Begin(work)) {
@@ -232,7 +232,8 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
         const std::uint64_t key = run.Key(l, 0, 0);
         if (l == coarsest) {
             GuideColours(level, guess.image, b.width, b.height, coarsest);
-            run.Parallel(patches, kChunk, [&](std::int64_t i, std::int64_t e) { RandomMatches(level, field, key, i, e); });
+            run.Parallel(patches, kChunk,
+                         [&](std::int64_t i, std::int64_t e) { RandomMatches(level, field, key, i, e); });
         } else {
             UpsampleColours(level, levels[l + 1]);
             run.Parallel(patches, kChunk, [&](std::int64_t i, std::int64_t e) {
@@ -264,7 +265,7 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
     FineLevel& finest = levels[0];
     std::vector<std::uint8_t> known(finest.hole.size());
     std::transform(finest.hole.begin(), finest.hole.end(), known.begin(), [](std::uint8_t h) { return h ? 0 : 1; });
-    FeatureImage knownLow{finest.window.width, finest.window.height, {}};
+    FeatureImage knownLow {finest.window.width, finest.window.height, {}};
     knownLow.features.Resize(finest.window.features.size());
     std::copy_n(finest.window.features.data(), finest.window.features.size(), knownLow.features.data());
     SmoothForGrain(knownLow, known.data());
@@ -285,7 +286,7 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
         return;
     }
     for (const Point& t : b.targets) {
-        const std::size_t i = static_cast<std::size_t>(t.y) * b.width + t.x;
+        const std::size_t i = PixelIndex(t.x, t.y, b.width);
         PixelState& state = b.states[i];
         state.filled = 1;
         state.sourceX = chosen[i] % b.sourceWidth;

@@ -13,12 +13,6 @@ namespace {
 // Gradients count about as much as colours: without them the search favours flat patches, which blurs.
 constexpr int kGradientWeight = 2;
 
-template <typename Channel>
-int Luminance(const Channel* pixel)
-{
-    return (77 * pixel[0] + 150 * pixel[1] + 29 * pixel[2]) >> 8;
-}
-
 void ListCentres(FineLevel& level, const std::atomic<bool>* stop)
 {
     const FeatureImage& s = level.source;
@@ -34,7 +28,7 @@ void ListCentres(FineLevel& level, const std::atomic<bool>* stop)
     for (int y = 0; y < s.height && !Stopped(stop); ++y) {
         int run = 0;
         for (int x = 0; x < s.width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * s.width + x;
+            const std::size_t i = PixelIndex(x, y, s.width);
             run += level.usable[i] ? 1 : 0;
             if (x >= side) {
                 run -= level.usable[i - side] ? 1 : 0;
@@ -45,17 +39,17 @@ void ListCentres(FineLevel& level, const std::atomic<bool>* stop)
         }
     }
     for (int y = 0; y < s.height && !Stopped(stop); ++y) {
-        std::fill_n(&level.isCentre[static_cast<std::size_t>(y) * s.width], s.width, std::uint8_t{0});
+        std::fill_n(&level.isCentre[static_cast<std::size_t>(y) * s.width], s.width, std::uint8_t {0});
         if (y < kPatchRadius || y + kPatchRadius >= s.height) {
             continue;
         }
         for (int x = kPatchRadius; x + kPatchRadius < s.width; ++x) {
             int sum = 0;
             for (int dy = -kPatchRadius; dy <= kPatchRadius; ++dy) {
-                sum += across[static_cast<std::size_t>(y + dy) * s.width + x];
+                sum += across[PixelIndex(x, y + dy, s.width)];
             }
             if (sum == side * side) {
-                level.isCentre[static_cast<std::size_t>(y) * s.width + x] = 1;
+                level.isCentre[PixelIndex(x, y, s.width)] = 1;
                 ++centres;
             }
         }
@@ -64,7 +58,7 @@ void ListCentres(FineLevel& level, const std::atomic<bool>* stop)
     level.centres.reserve(centres);
     for (int y = 0; y < s.height && !Stopped(stop); ++y) {
         for (int x = 0; x < s.width; ++x) {
-            if (level.isCentre[static_cast<std::size_t>(y) * s.width + x]) {
+            if (level.isCentre[PixelIndex(x, y, s.width)]) {
                 level.centres.push_back(y * s.width + x);
             }
         }
@@ -150,8 +144,8 @@ void AddTexture(FeatureImage& image, const std::uint8_t* valid, const std::atomi
             image.width, image.height, kTextureRadius, valid,
             [&](std::size_t i) { return std::abs(image.features[i * kFeatures + kGradient + f]); },
             [&](std::size_t i, std::int32_t sum, std::int32_t count) {
-                image.features[i * kFeatures + kTexture + f]
-                    = static_cast<std::int16_t>(valid[i] && count > 0 ? kTextureWeight * sum / count : 0);
+                image.features[i * kFeatures + kTexture + f] =
+                    static_cast<std::int16_t>(valid[i] && count > 0 ? kTextureWeight * sum / count : 0);
             },
             stop);
     }
@@ -161,8 +155,7 @@ void AddTexture(FeatureImage& image, const std::uint8_t* valid, const std::atomi
 void SetGuide(FeatureImage& image, const std::uint8_t* rgb, const std::uint8_t* valid, const std::atomic<bool>* stop)
 {
     SquareSums(
-        image.width, image.height, kGuideRadius, valid,
-        [&](std::size_t i) { return Luminance(rgb + i * 3); },
+        image.width, image.height, kGuideRadius, valid, [&](std::size_t i) { return Luminance(rgb + i * 3); },
         [&](std::size_t i, std::int32_t sum, std::int32_t count) {
             image.features[i * kFeatures + kGuide] = static_cast<std::int16_t>(count > 0 ? sum / count : 0);
         },
@@ -240,8 +233,10 @@ void UpdateGradients(FeatureImage& image, int rowBegin, int rowEnd, const std::a
     const int h = image.height;
     for (int y = rowBegin; y < rowEnd && !Stopped(stop); ++y) {
         for (int x = 0; x < w; ++x) {
-            const int across = Luminance(image.At(std::min(x + 1, w - 1), y)) - Luminance(image.At(std::max(x - 1, 0), y));
-            const int down = Luminance(image.At(x, std::min(y + 1, h - 1))) - Luminance(image.At(x, std::max(y - 1, 0)));
+            const int across =
+                Luminance(image.At(std::min(x + 1, w - 1), y)) - Luminance(image.At(std::max(x - 1, 0), y));
+            const int down =
+                Luminance(image.At(x, std::min(y + 1, h - 1))) - Luminance(image.At(x, std::max(y - 1, 0)));
             std::int16_t* p = image.At(x, y);
             p[kGradient] = static_cast<std::int16_t>(across * kGradientWeight / 2);
             p[kGradient + 1] = static_cast<std::int16_t>(down * kGradientWeight / 2);
@@ -282,18 +277,20 @@ FineLevel CoarserLevel(const FineLevel& fine, const std::atomic<bool>* stop)
 {
     FineLevel coarse;
     const int fw = fine.window.width;
-    Halve(fine.window, coarse.window, [&](int x, int y) { return fine.hole[static_cast<std::size_t>(y) * fw + x] == 0; }, stop);
+    Halve(
+        fine.window, coarse.window, [&](int x, int y) { return fine.hole[PixelIndex(x, y, fw)] == 0; }, stop);
     coarse.hole.assign(static_cast<std::size_t>(coarse.window.width) * coarse.window.height, 0);
     for (int y = 0; y < fine.window.height; ++y) {
         for (int x = 0; x < fw; ++x) {
-            if (fine.hole[static_cast<std::size_t>(y) * fw + x]) {
+            if (fine.hole[PixelIndex(x, y, fw)]) {
                 coarse.hole[static_cast<std::size_t>(y / 2) * coarse.window.width + x / 2] = 1;
             }
         }
     }
     const int sw = fine.source.width;
     const int sh = fine.source.height;
-    Halve(fine.source, coarse.source, [](int, int) { return true; }, stop);
+    Halve(
+        fine.source, coarse.source, [](int, int) { return true; }, stop);
     const int cw = coarse.source.width;
     coarse.usable.Resize(static_cast<std::size_t>(cw) * coarse.source.height);
     for (int y = 0; y < coarse.source.height && !Stopped(stop); ++y) {
@@ -302,10 +299,10 @@ FineLevel CoarserLevel(const FineLevel& fine, const std::atomic<bool>* stop)
             std::uint8_t all = (2 * x + 1 < sw && 2 * y + 1 < sh) ? 1 : 0;
             for (int fy = 2 * y; fy < std::min(2 * y + 2, sh); ++fy) {
                 for (int fx = 2 * x; fx < std::min(2 * x + 2, sw); ++fx) {
-                    all &= fine.usable[static_cast<std::size_t>(fy) * sw + fx];
+                    all &= fine.usable[PixelIndex(fx, fy, sw)];
                 }
             }
-            coarse.usable[static_cast<std::size_t>(y) * cw + x] = all;
+            coarse.usable[PixelIndex(x, y, cw)] = all;
         }
     }
     ListCentres(coarse, stop);
@@ -320,7 +317,8 @@ FeatureImage ScaledDown(const std::uint8_t* rgb, int width, int height, int time
     SetGuide(image, rgb, all.data(), nullptr);
     for (int i = 0; i < times; ++i) {
         FeatureImage half;
-        Halve(image, half, [](int, int) { return true; }, nullptr);
+        Halve(
+            image, half, [](int, int) { return true; }, nullptr);
         image = std::move(half);
     }
     return image;
@@ -348,14 +346,14 @@ void SmoothForGrain(FeatureImage& image, const std::uint8_t* valid)
                 float weight = 0;
                 for (int k = -kReach; k <= kReach; ++k) {
                     const int px = x + k;
-                    const std::size_t i = static_cast<std::size_t>(y) * w + px;
+                    const std::size_t i = PixelIndex(px, y, w);
                     if (px >= 0 && px < w && valid[i]) {
                         sum += taps[k + kReach] * image.features[i * kFeatures + c];
                         weight += taps[k + kReach];
                     }
                 }
-                across[static_cast<std::size_t>(y) * w + x] = sum;
-                weightAcross[static_cast<std::size_t>(y) * w + x] = weight;
+                across[PixelIndex(x, y, w)] = sum;
+                weightAcross[PixelIndex(x, y, w)] = weight;
             }
         }
         for (int y = 0; y < h; ++y) {
@@ -363,11 +361,11 @@ void SmoothForGrain(FeatureImage& image, const std::uint8_t* valid)
                 float sum = 0;
                 float weight = 0;
                 for (int k = std::max(-kReach, -y); k <= std::min(kReach, h - 1 - y); ++k) {
-                    const std::size_t i = static_cast<std::size_t>(y + k) * w + x;
+                    const std::size_t i = PixelIndex(x, y + k, w);
                     sum += taps[k + kReach] * across[i];
                     weight += taps[k + kReach] * weightAcross[i];
                 }
-                const std::size_t i = static_cast<std::size_t>(y) * w + x;
+                const std::size_t i = PixelIndex(x, y, w);
                 if (weight > 0) {
                     image.features[i * kFeatures + c] = static_cast<std::int16_t>(std::lround(sum / weight));
                 }
@@ -387,10 +385,10 @@ int HoleRadius(const FineLevel& level)
     const int h = level.window.height;
     const int far = w + h;
     std::vector<int> distance(static_cast<std::size_t>(w) * h);
-    auto at = [&](int x, int y) -> int& { return distance[static_cast<std::size_t>(y) * w + x]; };
+    auto at = [&](int x, int y) -> int& { return distance[PixelIndex(x, y, w)]; };
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            int d = level.hole[static_cast<std::size_t>(y) * w + x] ? far : 0;
+            int d = level.hole[PixelIndex(x, y, w)] ? far : 0;
             if (d != 0) {
                 for (int dx = -1; dx <= 1; ++dx) {
                     if (y > 0 && x + dx >= 0 && x + dx < w) {

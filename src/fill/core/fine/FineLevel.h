@@ -5,12 +5,24 @@
 #include "fill/core/Parallel.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace voska::fill::fine {
 
 constexpr int kPatchRadius = 3; // 7 x 7 patches
+
+// Every picture of the fine method is packed row by row.
+inline std::size_t PixelIndex(int x, int y, int width)
+{
+    return static_cast<std::size_t>(y) * width + x;
+}
+
+template <typename Channel> int Luminance(const Channel* rgb)
+{
+    return (77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2]) >> 8;
+}
 
 // Per pixel, in this order: three colour channels (0..255); the texture across and down, the mean size of the
 // luminance gradient around the pixel, which a vote's average does not wipe out; the luminance gradient across
@@ -27,11 +39,8 @@ struct FeatureImage {
     int height = 0;
     LargeArray<std::int16_t> features; // width x height x kFeatures, packed; every entry written when built
 
-    std::int16_t* At(int x, int y) { return features.data() + (static_cast<std::size_t>(y) * width + x) * kFeatures; }
-    const std::int16_t* At(int x, int y) const
-    {
-        return features.data() + (static_cast<std::size_t>(y) * width + x) * kFeatures;
-    }
+    std::int16_t* At(int x, int y) { return features.data() + PixelIndex(x, y, width) * kFeatures; }
+    const std::int16_t* At(int x, int y) const { return features.data() + PixelIndex(x, y, width) * kFeatures; }
 };
 
 struct FineLevel {
@@ -48,8 +57,8 @@ struct FineLevel {
 
 // The finest level from the packed inputs: 3 bytes a pixel, a hole flag (non-zero) and a usable flag (non-zero);
 // `guide` is the window with the structure guide in its hole, or null where the guide found no structure to
-// carry across: its smooth guess would only pull textured ground toward a blob. A source area of many megapixels takes a while:
-// once `stop` is set, the level is left unfinished.
+// carry across: its smooth guess would only pull textured ground toward a blob. A source area of many megapixels takes
+// a while: once `stop` is set, the level is left unfinished.
 FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windowMask, const std::uint8_t* guide,
                       int width, int height, const std::uint8_t* sourceImage, const std::uint8_t* usable,
                       int sourceWidth, int sourceHeight, const std::atomic<bool>* stop);

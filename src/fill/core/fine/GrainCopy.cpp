@@ -38,7 +38,7 @@ std::vector<int> Depths(const std::vector<std::uint8_t>& known, int w, int h)
     auto spread = [&](Point p, int d, std::vector<Point>& into) {
         for (int ny = std::max(p.y - 1, 0); ny <= std::min(p.y + 1, h - 1); ++ny) {
             for (int nx = std::max(p.x - 1, 0); nx <= std::min(p.x + 1, w - 1); ++nx) {
-                const std::size_t i = static_cast<std::size_t>(ny) * w + nx;
+                const std::size_t i = PixelIndex(nx, ny, w);
                 if (!known[i] && depth[i] == 0) {
                     depth[i] = d;
                     into.push_back({nx, ny});
@@ -49,7 +49,7 @@ std::vector<int> Depths(const std::vector<std::uint8_t>& known, int w, int h)
     std::vector<Point> layer;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            if (known[static_cast<std::size_t>(y) * w + x]) {
+            if (known[PixelIndex(x, y, w)]) {
                 spread({x, y}, 1, layer);
             }
         }
@@ -67,8 +67,8 @@ std::vector<int> Depths(const std::vector<std::uint8_t>& known, int w, int h)
 
 } // namespace
 
-GrainCopy::GrainCopy(const FillBuffers& b, const FineLevel& finest, const FeatureImage& knownLow, const PatchField& field,
-                     std::uint64_t key)
+GrainCopy::GrainCopy(const FillBuffers& b, const FineLevel& finest, const FeatureImage& knownLow,
+                     const PatchField& field, std::uint64_t key)
     : m_b(b)
     , m_finest(finest)
     , m_field(field)
@@ -95,7 +95,7 @@ GrainCopy::GrainCopy(const FillBuffers& b, const FineLevel& finest, const Featur
     // none and took flat patches, which their neighbours then continued: texture ratio 0.82 against 0.88.
     const std::vector<int> depth = Depths(m_known, b.width, b.height);
     std::stable_sort(m_order.begin(), m_order.end(), [&](Point a, Point c) {
-        return depth[static_cast<std::size_t>(a.y) * b.width + a.x] < depth[static_cast<std::size_t>(c.y) * b.width + c.x];
+        return depth[PixelIndex(a.x, a.y, b.width)] < depth[PixelIndex(c.x, c.y, b.width)];
     });
     for (int dy = -kStencilRadius; dy <= kStencilRadius; ++dy) {
         for (int dx = -kStencilRadius; dx <= kStencilRadius; ++dx) {
@@ -115,7 +115,7 @@ std::int32_t GrainCopy::Distance(int x, int y, int sx, int sy, std::int32_t limi
     const int sw = m_b.sourceWidth;
     const int sh = m_b.sourceHeight;
     auto usable = [&](int px, int py) {
-        return px >= 0 && py >= 0 && px < sw && py < sh && m_finest.usable[static_cast<std::size_t>(py) * sw + px];
+        return px >= 0 && py >= 0 && px < sw && py < sh && m_finest.usable[PixelIndex(px, py, sw)];
     };
     const std::int32_t* cost = m_b.cost.data() + kCostTableOffset;
     std::int32_t sum = 0;
@@ -150,9 +150,10 @@ std::int32_t GrainCopy::Distance(int x, int y, int sx, int sy, std::int32_t limi
             sum += kUnusableCost;
             continue;
         }
-        const std::size_t q = static_cast<std::size_t>(qy) * sw + qx;
+        const std::size_t q = PixelIndex(qx, qy, sw);
         for (int c = 0; c < 3; ++c) {
-            sum += cost[std::clamp(n.detail[c] - Detail(m_b.sourceImage[q * 3 + c], m_finest.source.At(qx, qy)[c]), -256, 255)];
+            sum += cost[std::clamp(n.detail[c] - Detail(m_b.sourceImage[q * 3 + c], m_finest.source.At(qx, qy)[c]),
+                                   -256, 255)];
         }
     }
     return sum;
@@ -166,15 +167,15 @@ void GrainCopy::Copy(std::int64_t begin, std::int64_t end)
     const int sh = m_b.sourceHeight;
     for (std::int64_t k = begin; k < end; ++k) {
         const Point p = m_order[static_cast<std::size_t>(k)];
-        const std::size_t i = static_cast<std::size_t>(p.y) * w + p.x;
+        const std::size_t i = PixelIndex(p.x, p.y, w);
         m_neighbours.clear();
         for (const Point& o : m_stencil) {
             const int nx = p.x + o.x;
             const int ny = p.y + o.y;
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h || !m_known[static_cast<std::size_t>(ny) * w + nx]) {
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || !m_known[PixelIndex(nx, ny, w)]) {
                 continue;
             }
-            const std::int16_t* d = &m_detail[(static_cast<std::size_t>(ny) * w + nx) * 3];
+            const std::int16_t* d = &m_detail[(PixelIndex(nx, ny, w)) * 3];
             m_neighbours.push_back({o, {d[0], d[1], d[2]}});
             if (m_neighbours.size() == kMostNeighbours) {
                 break;
@@ -206,14 +207,15 @@ void GrainCopy::Copy(std::int64_t begin, std::int64_t end)
             if (nx < 0 || ny < 0 || nx >= w || ny >= h) {
                 continue;
             }
-            const std::int32_t from = m_chosen[static_cast<std::size_t>(ny) * w + nx];
+            const std::int32_t from = m_chosen[PixelIndex(nx, ny, w)];
             if (from >= 0) {
                 tryCandidate(from % sw - o.x, from / sw - o.y);
             }
         }
         const std::vector<std::int32_t>& centres = m_finest.centres;
         for (int r = 0; r < kRandomCandidates; ++r) {
-            const std::int32_t c = centres[Draw(m_key, static_cast<std::uint64_t>(k) * kRandomCandidates + r + 1) % centres.size()];
+            const std::int32_t c =
+                centres[Draw(m_key, static_cast<std::uint64_t>(k) * kRandomCandidates + r + 1) % centres.size()];
             tryCandidate(c % sw, c / sw);
         }
         m_chosen[i] = best;

@@ -16,11 +16,6 @@ constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kUnusablePixel = kFeatures * 512 * 512;
 constexpr int kGlobalCandidates = 2;
 
-std::size_t Index(int x, int y, int width)
-{
-    return static_cast<std::size_t>(y) * width + x;
-}
-
 std::int32_t RandomCentre(const FineLevel& level, std::uint64_t key, std::uint64_t draw)
 {
     return level.centres[Draw(key, draw) % level.centres.size()];
@@ -60,13 +55,13 @@ PatchField ListPatches(const FineLevel& level)
     for (int y = 0; y < h; ++y) {
         int last = -kFar / 2; // the last hole pixel seen going right
         for (int x = 0; x < w + kPatchRadius; ++x) {
-            if (x < w && level.hole[Index(x, y, w)]) {
+            if (x < w && level.hole[PixelIndex(x, y, w)]) {
                 last = x;
             }
             const int centre = x - kPatchRadius;
             if (centre >= 0 && centre < w) {
                 // A hole pixel within the radius: one up to kPatchRadius ahead is `last` now, one behind as well.
-                across[Index(centre, y, w)] = (x - last) <= 2 * kPatchRadius ? 1 : 0;
+                across[PixelIndex(centre, y, w)] = (x - last) <= 2 * kPatchRadius ? 1 : 0;
             }
         }
     }
@@ -76,10 +71,10 @@ PatchField ListPatches(const FineLevel& level)
         for (int x = 0; x < w; ++x) {
             bool overlaps = false;
             for (int dy = std::max(-kPatchRadius, -y); dy <= std::min(kPatchRadius, h - 1 - y) && !overlaps; ++dy) {
-                overlaps = across[Index(x, y + dy, w)] != 0;
+                overlaps = across[PixelIndex(x, y + dy, w)] != 0;
             }
             if (overlaps) {
-                field.targetAt[Index(x, y, w)] = static_cast<std::int32_t>(field.targetX.size());
+                field.targetAt[PixelIndex(x, y, w)] = static_cast<std::int32_t>(field.targetX.size());
                 field.targetX.push_back(x);
                 field.targetY.push_back(y);
             }
@@ -121,7 +116,8 @@ std::int32_t PatchDistance(const FineLevel& level, int x, int y, std::int32_t ce
         for (int dx = x0; dx <= x1; ++dx) {
             const int sx = cx + dx;
             const int sy = cy + dy;
-            if (sx < 0 || sy < 0 || sx >= source.width || sy >= source.height || !level.usable[Index(sx, sy, source.width)]) {
+            if (sx < 0 || sy < 0 || sx >= source.width || sy >= source.height
+                || !level.usable[PixelIndex(sx, sy, source.width)]) {
                 sum += kUnusablePixel;
                 continue;
             }
@@ -157,13 +153,13 @@ void UpsampleMatches(const FineLevel& fine, const FineLevel& coarse, const Patch
         const int y = field.targetY[t];
         const int qx = std::min(x / 2, coarse.window.width - 1);
         const int qy = std::min(y / 2, coarse.window.height - 1);
-        const std::int32_t coarseTarget = coarseField.targetAt[Index(qx, qy, coarse.window.width)];
+        const std::int32_t coarseTarget = coarseField.targetAt[PixelIndex(qx, qy, coarse.window.width)];
         std::int32_t centre = -1;
         if (coarseTarget >= 0) {
             const std::int32_t c = coarseField.match[coarseTarget];
             const int sx = 2 * (c % coarse.source.width) + x % 2;
             const int sy = 2 * (c / coarse.source.width) + y % 2;
-            if (sx < sw && sy < sh && fine.isCentre[Index(sx, sy, sw)]) {
+            if (sx < sw && sy < sh && fine.isCentre[PixelIndex(sx, sy, sw)]) {
                 centre = sy * sw + sx;
             }
         }
@@ -187,7 +183,7 @@ void SearchPass(const FineLevel& level, const PatchField& before, PatchField& af
         auto tryShifted = [&](std::int32_t c, int dx, int dy) {
             const int sx = c % sw + dx;
             const int sy = c / sw + dy;
-            if (sx >= 0 && sy >= 0 && sx < sw && sy < sh && level.isCentre[Index(sx, sy, sw)]) {
+            if (sx >= 0 && sy >= 0 && sx < sw && sy < sh && level.isCentre[PixelIndex(sx, sy, sw)]) {
                 Try(level, x, y, sy * sw + sx, best, bestDistance);
             }
         };
@@ -199,7 +195,7 @@ void SearchPass(const FineLevel& level, const PatchField& before, PatchField& af
                 if (nx < 0 || ny < 0 || nx >= w || ny >= h) {
                     continue;
                 }
-                const std::int32_t neighbour = before.targetAt[Index(nx, ny, w)];
+                const std::int32_t neighbour = before.targetAt[PixelIndex(nx, ny, w)];
                 if (neighbour >= 0) {
                     tryShifted(before.match[neighbour], -d[0] * step, -d[1] * step);
                 }
@@ -241,18 +237,19 @@ void VoteAverage(FineLevel& level, const PatchField& field, float spread, int ro
     const int sw = level.source.width;
     for (int y = rowBegin; y < rowEnd; ++y) {
         for (int x = 0; x < w; ++x) {
-            if (!level.hole[Index(x, y, w)]) {
+            if (!level.hole[PixelIndex(x, y, w)]) {
                 continue;
             }
             float sum[kCarried] = {};
             float weights = 0;
             for (int py = std::max(0, y - kPatchRadius); py <= std::min(h - 1, y + kPatchRadius); ++py) {
                 for (int px = std::max(0, x - kPatchRadius); px <= std::min(w - 1, x + kPatchRadius); ++px) {
-                    const std::int32_t t = field.targetAt[Index(px, py, w)];
+                    const std::int32_t t = field.targetAt[PixelIndex(px, py, w)];
                     const std::int32_t c = field.match[t];
                     const int sx = c % sw + (x - px);
                     const int sy = c / sw + (y - py);
-                    if (sx < 0 || sy < 0 || sx >= sw || sy >= level.source.height || !level.usable[Index(sx, sy, sw)]) {
+                    if (sx < 0 || sy < 0 || sx >= sw || sy >= level.source.height
+                        || !level.usable[PixelIndex(sx, sy, sw)]) {
                         continue;
                     }
                     const float perPixel = float(field.distance[t]) / float(PatchPixels(level, px, py));

@@ -3,6 +3,8 @@
 // gradients on the hole's pixels, one colour channel at a time.
 #include "fill/core/fine/SeamBlend.h"
 
+#include "fill/core/fine/FineLevel.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,44 +21,45 @@ struct HoleGraph {
     std::vector<std::array<float, 3>> boundary;          // sum of the corrections required at known neighbours
 };
 
-HoleGraph BuildGraph(const FillBuffers& b, const std::vector<std::int32_t>& chosen, const std::vector<std::uint8_t>& colours)
+HoleGraph BuildGraph(const FillBuffers& b, const std::vector<std::int32_t>& chosen,
+                     const std::vector<std::uint8_t>& colours)
 {
     const int w = b.width;
     const int h = b.height;
     std::vector<std::int32_t> holeIndex(static_cast<std::size_t>(w) * h, -1);
     for (std::size_t k = 0; k < b.targets.size(); ++k) {
-        holeIndex[static_cast<std::size_t>(b.targets[k].y) * w + b.targets[k].x] = static_cast<std::int32_t>(k);
+        holeIndex[PixelIndex(b.targets[k].x, b.targets[k].y, w)] = static_cast<std::int32_t>(k);
     }
     HoleGraph graph;
     graph.neighbours.resize(b.targets.size());
     graph.degree.resize(b.targets.size());
     graph.boundary.resize(b.targets.size());
-    constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    constexpr int kFourNeighbours[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (std::size_t k = 0; k < b.targets.size(); ++k) {
         const Point p = b.targets[k];
-        const std::size_t pi = static_cast<std::size_t>(p.y) * w + p.x;
+        const std::size_t pi = PixelIndex(p.x, p.y, w);
         const int sx = chosen[pi] % b.sourceWidth;
         const int sy = chosen[pi] / b.sourceWidth;
         std::array<float, 3> sum = {0, 0, 0};
         int degree = 0;
         for (int n = 0; n < 4; ++n) {
-            const int qx = p.x + kSteps[n][0];
-            const int qy = p.y + kSteps[n][1];
+            const int qx = p.x + kFourNeighbours[n][0];
+            const int qy = p.y + kFourNeighbours[n][1];
             graph.neighbours[k][n] = -1;
             if (qx < 0 || qy < 0 || qx >= w || qy >= h) {
                 continue; // the window's edge: no condition
             }
             ++degree;
-            const std::size_t qi = static_cast<std::size_t>(qy) * w + qx;
+            const std::size_t qi = PixelIndex(qx, qy, w);
             if (holeIndex[qi] >= 0) {
                 graph.neighbours[k][n] = holeIndex[qi];
                 continue;
             }
             // The patch's own pixel beside the copied one, when the source area holds it.
-            const int ox = sx + kSteps[n][0];
-            const int oy = sy + kSteps[n][1];
+            const int ox = sx + kFourNeighbours[n][0];
+            const int oy = sy + kFourNeighbours[n][1];
             const bool inside = ox >= 0 && oy >= 0 && ox < b.sourceWidth && oy < b.sourceHeight;
-            const std::size_t o = inside ? static_cast<std::size_t>(oy) * b.sourceWidth + ox : std::size_t(chosen[pi]);
+            const std::size_t o = inside ? PixelIndex(ox, oy, b.sourceWidth) : std::size_t(chosen[pi]);
             const std::uint8_t* copied = &b.sourceImage[static_cast<std::size_t>(chosen[pi]) * 3];
             const std::uint8_t* beside = &b.sourceImage[o * 3];
             for (int c = 0; c < 3; ++c) {
@@ -92,7 +95,8 @@ double Dot(const std::vector<double>& a, const std::vector<double>& b)
 }
 
 // Solves (degree - adjacency) x = rhs.
-bool Solve(const HoleGraph& graph, const std::vector<double>& rhs, std::vector<double>& x, const std::atomic<bool>* stop)
+bool Solve(const HoleGraph& graph, const std::vector<double>& rhs, std::vector<double>& x,
+           const std::atomic<bool>* stop)
 {
     const std::size_t n = rhs.size();
     x.assign(n, 0.0);
@@ -149,7 +153,7 @@ bool BlendSeams(FillBuffers& b, const std::vector<std::int32_t>& chosen, const s
         }
     }
     for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t i = static_cast<std::size_t>(b.targets[k].y) * b.width + b.targets[k].x;
+        const std::size_t i = PixelIndex(b.targets[k].x, b.targets[k].y, b.width);
         const std::uint8_t* copied = &colours[i * 3];
         for (int c = 0; c < 3; ++c) {
             const double v = std::lround(double(copied[c]) + corrections[c][k]);

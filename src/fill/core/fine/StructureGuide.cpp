@@ -14,12 +14,12 @@ namespace voska::fill::fine {
 namespace {
 
 constexpr int kTensorRadius = 5;
-constexpr int kPeakRadius = 4;      // one edge crossing per this distance along the border
-constexpr double kMinStrength = 6;  // mean gradient, in grey levels per pixel, of an edge worth continuing
+constexpr int kPeakRadius = 4;     // one edge crossing per this distance along the border
+constexpr double kMinStrength = 6; // mean gradient, in grey levels per pixel, of an edge worth continuing
 constexpr double kMinCoherence = 0.6;
-constexpr double kMinEntry = 0.4;   // cosine between an edge and the hole's inward normal: it enters, not skirts
+constexpr double kMinEntry = 0.4;      // cosine between an edge and the hole's inward normal: it enters, not skirts
 constexpr double kMinAlignment = 0.75; // cosine between each end's direction and the line joining the two ends
-constexpr double kMinContrast = 20; // colour distance between an edge's two sides
+constexpr double kMinContrast = 20;    // colour distance between an edge's two sides
 constexpr double kSideDistance = 4;
 constexpr std::size_t kMostCrossings = 200;
 
@@ -31,13 +31,13 @@ struct Vec {
 struct Crossing {
     int x = 0;
     int y = 0;
-    Vec tangent; // along the edge, into the hole
-    std::array<double, 3> left{};  // colour on the left of the tangent
-    std::array<double, 3> right{};
+    Vec tangent;                   // along the edge, into the hole
+    std::array<double, 3> left {}; // colour on the left of the tangent
+    std::array<double, 3> right {};
     double strength = 0; // an edge's gradient at the crossing; a line's colour distance from its sides
     // A thin line (a stem, a wire, a vein) has its own colour along it, unlike either side.
     bool line = false;
-    std::array<double, 3> centre{};
+    std::array<double, 3> centre {};
     double halfWidth = 0;
 };
 
@@ -52,7 +52,7 @@ public:
     }
 
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-    std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
+    std::size_t Index(int x, int y) const { return PixelIndex(x, y, width); }
     bool Known(int x, int y) const { return Inside(x, y) && hole[Index(x, y)] == 0; }
     bool InHole(int x, int y) const { return Inside(x, y) && hole[Index(x, y)] != 0; }
 
@@ -72,7 +72,7 @@ std::vector<float> SmoothLuminance(const Window& w)
     std::vector<float> weightAcross(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* p = w.image + i * 3;
-        lum[i] = w.hole[i] ? 0.0f : 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+        lum[i] = w.hole[i] ? 0.0f : static_cast<float>(Luminance(p));
     }
     for (int y = 0; y < w.height; ++y) {
         for (int x = 0; x < w.width; ++x) {
@@ -161,12 +161,14 @@ bool SeeLine(const Window& w, double backX, double backY, const Vec& left, Cross
 {
     std::array<double, 3> farther;
     if (!SideColour(w, backX, backY, crossing.centre)
-        || !SideColour(w, backX - kSideDistance * crossing.tangent.x, backY - kSideDistance * crossing.tangent.y, farther)) {
+        || !SideColour(w, backX - kSideDistance * crossing.tangent.x, backY - kSideDistance * crossing.tangent.y,
+                       farther)) {
         return false;
     }
     // On an edge the back point has a colour between the sides'; a line's stands out from both, and keeps its
     // colour farther back, where a spot of texture would not.
-    const double standsOut = std::min(ColourDistance(crossing.centre, crossing.left), ColourDistance(crossing.centre, crossing.right));
+    const double standsOut =
+        std::min(ColourDistance(crossing.centre, crossing.left), ColourDistance(crossing.centre, crossing.right));
     if (standsOut < kMinContrast || standsOut < 0.75 * ColourDistance(crossing.left, crossing.right)
         || ColourDistance(farther, crossing.centre) > 0.5 * standsOut) {
         return false;
@@ -181,8 +183,9 @@ bool SeeLine(const Window& w, double backX, double backY, const Vec& left, Cross
                 break;
             }
             const std::uint8_t* p = w.image + w.Index(px, py) * 3;
-            const std::array<double, 3> here{double(p[0]), double(p[1]), double(p[2])};
-            if (ColourDistance(here, crossing.centre) >= std::min(ColourDistance(here, crossing.left), ColourDistance(here, crossing.right))) {
+            const std::array<double, 3> here {double(p[0]), double(p[1]), double(p[2])};
+            if (ColourDistance(here, crossing.centre)
+                >= std::min(ColourDistance(here, crossing.left), ColourDistance(here, crossing.right))) {
                 break;
             }
             ++width;
@@ -194,80 +197,84 @@ bool SeeLine(const Window& w, double backX, double backY, const Vec& left, Cross
     return true;
 }
 
-std::vector<Crossing> FindCrossings(const Window& w)
+// The direction of an edge through the known pixel (x, y) beside the hole, pointing into the hole, when the
+// luminance around it has a strong gradient of one direction that enters the hole rather than skirting it.
+bool EdgeDirection(const Window& w, const std::vector<float>& lum, int x, int y, Vec& tangent)
 {
-    const std::vector<float> lum = SmoothLuminance(w);
-    std::vector<float> strength(static_cast<std::size_t>(w.width) * w.height, 0.0f);
-    std::vector<float> lineStrength(strength.size(), 0.0f);
-    std::vector<Crossing> found;
-    for (int y = 0; y < w.height; ++y) {
-        for (int x = 0; x < w.width; ++x) {
-            if (!w.Known(x, y) || !(w.InHole(x - 1, y) || w.InHole(x + 1, y) || w.InHole(x, y - 1) || w.InHole(x, y + 1))) {
-                continue;
+    double xx = 0;
+    double xy = 0;
+    double yy = 0;
+    int n = 0;
+    for (int dy = -kTensorRadius; dy <= kTensorRadius; ++dy) {
+        for (int dx = -kTensorRadius; dx <= kTensorRadius; ++dx) {
+            if (w.Known(x + dx, y + dy)) {
+                const Vec g = Gradient(w, lum, x + dx, y + dy);
+                xx += g.x * g.x;
+                xy += g.x * g.y;
+                yy += g.y * g.y;
+                ++n;
             }
-            double xx = 0;
-            double xy = 0;
-            double yy = 0;
-            int n = 0;
-            for (int dy = -kTensorRadius; dy <= kTensorRadius; ++dy) {
-                for (int dx = -kTensorRadius; dx <= kTensorRadius; ++dx) {
-                    if (w.Known(x + dx, y + dy)) {
-                        const Vec g = Gradient(w, lum, x + dx, y + dy);
-                        xx += g.x * g.x;
-                        xy += g.x * g.y;
-                        yy += g.y * g.y;
-                        ++n;
-                    }
-                }
-            }
-            const double root = std::sqrt((xx - yy) * (xx - yy) + 4 * xy * xy);
-            const double major = 0.5 * (xx + yy + root);
-            const double minor = 0.5 * (xx + yy - root);
-            const double coherence = major > 0 ? (major - minor) / (major + minor) : 0.0;
-            const double mean = std::sqrt(major / std::max(n, 1));
-            if (mean < kMinStrength || coherence < kMinCoherence) {
-                continue;
-            }
-            // The edge runs across the gradient's main direction.
-            const double angle = 0.5 * std::atan2(2 * xy, xx - yy);
-            Vec tangent{-std::sin(angle), std::cos(angle)};
-            Vec inward;
-            for (int dy = -3; dy <= 3; ++dy) {
-                for (int dx = -3; dx <= 3; ++dx) {
-                    if (w.InHole(x + dx, y + dy)) {
-                        inward.x += dx;
-                        inward.y += dy;
-                    }
-                }
-            }
-            const double inwardLength = std::hypot(inward.x, inward.y);
-            double entry = inwardLength > 0 ? (tangent.x * inward.x + tangent.y * inward.y) / inwardLength : 0.0;
-            if (entry < 0) {
-                tangent = {-tangent.x, -tangent.y};
-                entry = -entry;
-            }
-            if (entry < kMinEntry) {
-                continue;
-            }
-            // The tensor's mean hardly changes across the edge; the gradient here peaks on it.
-            const Vec here = Gradient(w, lum, x, y);
-            Crossing crossing{x, y, tangent, {}, {}, std::hypot(here.x, here.y)};
-            // Both sides are sampled a little back from the hole, where they are known.
-            const Vec left{-tangent.y, tangent.x};
-            const double backX = x - kSideDistance * tangent.x;
-            const double backY = y - kSideDistance * tangent.y;
-            if (!SideColour(w, backX + kSideDistance * left.x, backY + kSideDistance * left.y, crossing.left)
-                || !SideColour(w, backX - kSideDistance * left.x, backY - kSideDistance * left.y, crossing.right)) {
-                continue;
-            }
-            if (!SeeLine(w, backX, backY, left, crossing) && ColourDistance(crossing.left, crossing.right) < kMinContrast) {
-                continue;
-            }
-            (crossing.line ? lineStrength : strength)[w.Index(x, y)] = static_cast<float>(crossing.strength);
-            found.push_back(crossing);
         }
     }
-    // One crossing per edge: the strongest of its neighbourhood along the border, the first of equals.
+    const double root = std::sqrt((xx - yy) * (xx - yy) + 4 * xy * xy);
+    const double major = 0.5 * (xx + yy + root);
+    const double minor = 0.5 * (xx + yy - root);
+    const double coherence = major > 0 ? (major - minor) / (major + minor) : 0.0;
+    const double mean = std::sqrt(major / std::max(n, 1));
+    if (mean < kMinStrength || coherence < kMinCoherence) {
+        return false;
+    }
+    // The edge runs across the gradient's main direction.
+    const double angle = 0.5 * std::atan2(2 * xy, xx - yy);
+    tangent = {-std::sin(angle), std::cos(angle)};
+    Vec inward;
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            if (w.InHole(x + dx, y + dy)) {
+                inward.x += dx;
+                inward.y += dy;
+            }
+        }
+    }
+    const double inwardLength = std::hypot(inward.x, inward.y);
+    double entry = inwardLength > 0 ? (tangent.x * inward.x + tangent.y * inward.y) / inwardLength : 0.0;
+    if (entry < 0) {
+        tangent = {-tangent.x, -tangent.y};
+        entry = -entry;
+    }
+    return entry >= kMinEntry;
+}
+
+// The edge or line crossing the hole's border at the known pixel (x, y), if there is one.
+bool SeeCrossing(const Window& w, const std::vector<float>& lum, int x, int y, Crossing& crossing)
+{
+    Vec tangent;
+    if (!EdgeDirection(w, lum, x, y, tangent)) {
+        return false;
+    }
+    // The tensor's mean hardly changes across the edge; the gradient here peaks on it.
+    const Vec here = Gradient(w, lum, x, y);
+    crossing = Crossing {x, y, tangent, {}, {}, std::hypot(here.x, here.y)};
+    // Both sides are sampled a little back from the hole, where they are known.
+    const Vec left {-tangent.y, tangent.x};
+    const double backX = x - kSideDistance * tangent.x;
+    const double backY = y - kSideDistance * tangent.y;
+    if (!SideColour(w, backX + kSideDistance * left.x, backY + kSideDistance * left.y, crossing.left)
+        || !SideColour(w, backX - kSideDistance * left.x, backY - kSideDistance * left.y, crossing.right)) {
+        return false;
+    }
+    return SeeLine(w, backX, backY, left, crossing) || ColourDistance(crossing.left, crossing.right) >= kMinContrast;
+}
+
+// One crossing per edge: the strongest of its neighbourhood along the border, the first of equals; the strongest
+// crossings first.
+std::vector<Crossing> KeepPeaks(const Window& w, const std::vector<Crossing>& found)
+{
+    std::vector<float> strength(static_cast<std::size_t>(w.width) * w.height, 0.0f);
+    std::vector<float> lineStrength(strength.size(), 0.0f);
+    for (const Crossing& c : found) {
+        (c.line ? lineStrength : strength)[w.Index(c.x, c.y)] = static_cast<float>(c.strength);
+    }
     std::vector<Crossing> peaks;
     for (const Crossing& c : found) {
         bool peak = true;
@@ -286,11 +293,29 @@ std::vector<Crossing> FindCrossings(const Window& w)
             peaks.push_back(c);
         }
     }
-    std::stable_sort(peaks.begin(), peaks.end(), [](const Crossing& a, const Crossing& b) { return a.strength > b.strength; });
+    std::stable_sort(peaks.begin(), peaks.end(),
+                     [](const Crossing& a, const Crossing& b) { return a.strength > b.strength; });
     if (peaks.size() > kMostCrossings) {
         peaks.resize(kMostCrossings);
     }
     return peaks;
+}
+
+std::vector<Crossing> FindCrossings(const Window& w)
+{
+    const std::vector<float> lum = SmoothLuminance(w);
+    std::vector<Crossing> found;
+    for (int y = 0; y < w.height; ++y) {
+        for (int x = 0; x < w.width; ++x) {
+            const bool besideHole =
+                w.InHole(x - 1, y) || w.InHole(x + 1, y) || w.InHole(x, y - 1) || w.InHole(x, y + 1);
+            Crossing crossing;
+            if (w.Known(x, y) && besideHole && SeeCrossing(w, lum, x, y, crossing)) {
+                found.push_back(crossing);
+            }
+        }
+    }
+    return KeepPeaks(w, found);
 }
 
 struct Pair {
@@ -333,7 +358,8 @@ std::vector<Pair> PairCrossings(const std::vector<Crossing>& crossings)
             candidates.push_back({a, b, mismatch / contrast + (2 - alignA - alignB)});
         }
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Pair& l, const Pair& r) { return l.cost < r.cost; });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Pair& l, const Pair& r) { return l.cost < r.cost; });
     std::vector<bool> used(crossings.size(), false);
     std::vector<Pair> pairs;
     for (const Pair& pair : candidates) {
@@ -390,7 +416,7 @@ void DrawCurve(const Window& w, const Crossing& p, const Crossing& q, std::vecto
 void PeelInwards(const Window& w, std::vector<float>& colours, std::vector<std::uint8_t>& filled,
                  const std::vector<std::uint8_t>& blocked, const std::atomic<bool>* stop)
 {
-    static constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    static constexpr int kFourNeighbours[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     auto open = [&](int x, int y) { return w.Inside(x, y) && !filled[w.Index(x, y)] && !blocked[w.Index(x, y)]; };
     std::vector<std::uint8_t> queued(filled.size(), 0);
     std::vector<std::size_t> layer;
@@ -398,7 +424,7 @@ void PeelInwards(const Window& w, std::vector<float>& colours, std::vector<std::
         for (int x = 0; x < w.width; ++x) {
             const std::size_t i = w.Index(x, y);
             if (filled[i] && !blocked[i]) {
-                for (const auto& step : kSteps) {
+                for (const auto& step : kFourNeighbours) {
                     if (open(x + step[0], y + step[1]) && !queued[w.Index(x + step[0], y + step[1])]) {
                         queued[w.Index(x + step[0], y + step[1])] = 1;
                         layer.push_back(w.Index(x + step[0], y + step[1]));
@@ -415,7 +441,7 @@ void PeelInwards(const Window& w, std::vector<float>& colours, std::vector<std::
             const int x = static_cast<int>(layer[k] % w.width);
             const int y = static_cast<int>(layer[k] / w.width);
             int n = 0;
-            for (const auto& step : kSteps) {
+            for (const auto& step : kFourNeighbours) {
                 const int nx = x + step[0];
                 const int ny = y + step[1];
                 if (w.Inside(nx, ny) && filled[w.Index(nx, ny)] && !blocked[w.Index(nx, ny)]) {
@@ -437,7 +463,7 @@ void PeelInwards(const Window& w, std::vector<float>& colours, std::vector<std::
         for (const std::size_t i : layer) {
             const int x = static_cast<int>(i % w.width);
             const int y = static_cast<int>(i / w.width);
-            for (const auto& step : kSteps) {
+            for (const auto& step : kFourNeighbours) {
                 if (open(x + step[0], y + step[1]) && !queued[w.Index(x + step[0], y + step[1])]) {
                     queued[w.Index(x + step[0], y + step[1])] = 1;
                     next.push_back(w.Index(x + step[0], y + step[1]));
@@ -479,7 +505,7 @@ StructureGuess StructureGuide(const std::uint8_t* image, const std::uint8_t* hol
     if (Stopped(stop)) {
         return {};
     }
-    StructureGuess guess{std::vector<std::uint8_t>(n * 3), !pairs.empty()};
+    StructureGuess guess {std::vector<std::uint8_t>(n * 3), !pairs.empty()};
     for (std::size_t i = 0; i < n * 3; ++i) {
         guess.image[i] = static_cast<std::uint8_t>(std::clamp(std::lround(colours[i]), 0L, 255L));
     }
