@@ -9,6 +9,7 @@
 #include <vector>
 
 class QIODevice;
+struct jpeg_compress_struct;
 
 namespace voska {
 
@@ -19,6 +20,20 @@ struct PixelDamage;
 // cannot hold is added to `losses`. Tells `progress` the rows written.
 bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device,
                 MetadataLosses* losses = nullptr, CodecProgress* progress = nullptr);
+
+// The metadata markers of a JPEG whose pixels are `width` x `height`, stored in EXIF `orientation`, made before its
+// compression starts; what a JPEG cannot hold of `metadata` is added to `losses`.
+struct JpegMarkersToWrite {
+    QByteArray exif;                     // each with its header
+    QByteArray xmp;
+    std::vector<QByteArray> extendedXmp;
+    QByteArray icc;                      // the whole profile, spread over markers when written
+    QByteArray comment;                  // spread over markers when written
+};
+JpegMarkersToWrite PrepareJpegMarkers(const ImageMetadata& metadata, int width, int height, int orientation,
+                                      MetadataLosses* losses);
+// Writes them, right after the compression has started.
+void WriteJpegMarkers(jpeg_compress_struct* info, const JpegMarkersToWrite& markers);
 
 // Decodes a grey or colour JPEG as stored, not turned upright. Null with `status` UnknownImageFormat for a
 // file it leaves to Qt's reader (CMYK, unreadable headers), OutOfMemory when the picture is too large to decode.
