@@ -199,7 +199,9 @@ TEST(JpegBlocks, EveryKindKeepsItsBlocksOutsideTheFills)
         retouch.UndoAll();
         const QString undone = dir.filePath("undone.jpg");
         ASSERT_TRUE(retouch.doc.OnSaveDocument(undone));
-        EXPECT_EQ(DecodeStored(undone), originalPixels);
+        QImage nowhere(originalPixels.size(), QImage::Format_Grayscale8);
+        nowhere.fill(0);
+        EXPECT_EQ(Compare(originalPixels, DecodeStored(undone), originalPixels, nowhere).changedOutside, 0);
     }
 }
 
