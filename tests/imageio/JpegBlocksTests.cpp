@@ -7,10 +7,13 @@
 #include "framework/imageio/JpegFile.h"
 #include "framework/StringTable.h"
 #include "FillFixtures.h"
+#include "FillProcess.h"
 #include "RecordingUi.h"
 #include "TestJpegs.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -258,5 +261,43 @@ TEST(JpegBlocks, FallsBackToAWholeEncodingAndSaysWhy)
             EXPECT_EQ(sampling, (std::array<int, 2> {1, 1}));
         ASSERT_FALSE(facts.quantTables.empty());
         EXPECT_EQ(facts.quantTables[0][0], 1u);
+    }
+}
+
+TEST(JpegBlocks, CommandLineKeepsTheBlocksUnlessTheOptionOrTheSettingSaysOtherwise)
+{
+    struct CommandCase {
+        const char* name;
+        QStringList options;
+        const char* setting; // [Save] KeepJpegBlocks, or none
+        bool keeps;
+    };
+    const CommandCase cases[] = {
+        {"by default", {}, nullptr, true},
+        {"--jpeg-reencode", {"--jpeg-reencode"}, nullptr, false},
+        {"KeepJpegBlocks=0", {}, "0", false},
+        {"KeepJpegBlocks=1", {}, "1", true},
+    };
+    const QTemporaryDir dir;
+    const QString original = dir.filePath("original.jpg");
+    WriteJpeg(PhotoLike(160, 128), {}, original);
+    for (const CommandCase& command : cases) {
+        SCOPED_TRACE(command.name);
+        const QTemporaryDir config;
+        if (command.setting) {
+            ASSERT_TRUE(QDir(config.path()).mkpath("Dovlek"));
+            QFile settings(config.filePath("Dovlek/Voska.conf"));
+            ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+            settings.write(QByteArray("[Save]\nKeepJpegBlocks=") + command.setting + "\n");
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", config.path());
+        const QString saved = dir.filePath("saved.jpg");
+        QFile::remove(saved);
+        const Outcome outcome = RunVoskaFill(
+            QStringList {original, saved, "--rect", "40,30,20,20", "--seed", "1", "--quiet"} + command.options, environment);
+        ASSERT_EQ(outcome.exitCode, 0) << qPrintable(outcome.errors);
+        const std::array<int, 2> luma = ReadJpegFacts(saved).sampling.at(0);
+        EXPECT_EQ(luma, (command.keeps ? std::array<int, 2> {2, 2} : std::array<int, 2> {1, 1}));
     }
 }
