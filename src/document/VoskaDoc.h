@@ -10,14 +10,14 @@
 #include "framework/imageio/JpegBlocks.h"
 #include "framework/RectTracker.h"
 
-#include <QSettings>
-
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QSettings;
 
 namespace voska {
 
