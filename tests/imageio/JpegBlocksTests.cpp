@@ -4,7 +4,7 @@
 #include "document/VoskaDoc.h"
 #include "fill/FillRegion.h"
 #include "framework/imageio/ImageCodecs.h"
-#include "framework/imageio/JpegFile.h"
+#include "framework/imageio/ImageMetadata.h"
 #include "framework/StringTable.h"
 #include "FillFixtures.h"
 #include "FillProcess.h"
@@ -179,7 +179,8 @@ TEST(JpegBlocks, EveryKindKeepsItsBlocksOutsideTheFills)
         EXPECT_EQ(facts.quantTables, originalFacts.quantTables);
         EXPECT_EQ(facts.progressive, originalFacts.progressive);
         EXPECT_EQ(facts.restartInterval, originalFacts.restartInterval);
-        EXPECT_EQ(OrientationOf(ReadJpegMarkers(saved).exif), kindCase.kind.orientation);
+        MetadataLosses losses;
+        EXPECT_EQ(ReadImageMetadata(saved, &losses).orientation, kindCase.kind.orientation);
 
         const int orientation = kindCase.kind.orientation;
         const QImage filledStored = Upright(retouch.doc.CurrentImage()->Image(), orientation == 6 ? 8 : 1);

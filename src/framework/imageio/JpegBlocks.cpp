@@ -3,7 +3,7 @@
 #include "framework/imageio/JpegBlocks.h"
 
 #include "framework/imageio/ImageCodecs.h"
-#include "framework/imageio/JpegFile.h"
+#include "framework/imageio/JpegMetadata.h"
 #include "framework/imageio/JpegTiles.h"
 
 #include <QCryptographicHash>
