@@ -116,6 +116,30 @@ double ResidentMb()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
+// Pixels that differ between the two pictures outside the 16 x 16 MCUs the spots reach, and one chroma sample (two
+// pixels) around them.
+qint64 DifferingOutside(const QImage& a, const QImage& b, const std::vector<ImageRect>& spots)
+{
+    QImage spared(a.size(), QImage::Format_Grayscale8);
+    spared.fill(0);
+    for (const ImageRect& spot : spots) {
+        const int left = std::max(0, spot.X / 16 * 16 - 2);
+        const int top = std::max(0, spot.Y / 16 * 16 - 2);
+        const int right = std::min(a.width(), ((spot.X + spot.Width) / 16 + 1) * 16 + 2);
+        const int bottom = std::min(a.height(), ((spot.Y + spot.Height) / 16 + 1) * 16 + 2);
+        for (int y = top; y < bottom; ++y)
+            std::fill(spared.scanLine(y) + left, spared.scanLine(y) + right, 255);
+    }
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            differing += !spared.constScanLine(y)[x] && ((rowA[x] ^ rowB[x]) & 0xffffff) ? 1 : 0;
+    }
+    return differing;
+}
+
 Run Sum(const Run& a, const Run& b)
 {
     return {a.seconds + b.seconds, a.cpuSeconds + b.cpuSeconds, std::max(a.peakKb, b.peakKb)};
@@ -163,6 +187,8 @@ int main(int argc, char** argv)
     RunProgram({"vips", "jpegsave", path("photo.v"), path("photo.jpg"), "--Q", "92"});
     RunProgram({"vips", "pngsave", path("photo.v"), path("photo.png")});
     RunProgram({"djpeg", "-outfile", path("photo.ppm"), path("photo.jpg")});
+    // As a camera writes it: quality 90, chroma halved both ways.
+    RunProgram({"vips", "jpegsave", path("photo.v"), path("camera.jpg"), "--Q", "90", "--subsample-mode", "on"});
     QFile::remove(QString::fromStdString(path("large.v")));
 
     ConsoleUi ui(true);
@@ -188,6 +214,7 @@ int main(int argc, char** argv)
     ApplyRegion(doc, region, &error);
     TerminalProgress progress(true);
     const Run fillTime = TimeInProcess(runs, [&] { FillRegion(doc, progress, {}); });
+    doc.SetKeepJpegBlocks(false); // as cjpeg does below
     const Run saveJpeg = TimeInProcess(runs, [&] { doc.OnSaveDocument(QString::fromStdString(path("ours.jpg"))); });
     const Run savePng = TimeInProcess(runs, [&] { doc.OnSaveDocument(QString::fromStdString(path("ours.png"))); });
     // Eight small fills as the window makes them, each a history step.
@@ -198,6 +225,25 @@ int main(int argc, char** argv)
         FillRegion(doc, progress, {});
     }
     const double afterFills = ResidentMb() - before;
+
+    // The camera's JPEG with five small fills, saved keeping its blocks and encoded whole.
+    const QString cameraJpg = QString::fromStdString(path("camera.jpg"));
+    CVoskaDoc camera(ui);
+    camera.OpenDocumentFile(cameraJpg);
+    std::vector<ImageRect> spots;
+    for (int spot = 0; spot < 5; ++spot) {
+        spots.push_back({size.width * (spot + 1) / 6, size.height * (spot % 3 + 1) / 4, 24, 18});
+        region.rectangle = spots.back();
+        ApplyRegion(camera, region, &error);
+        PrepareFillStep(camera);
+        FillRegion(camera, progress, {});
+    }
+    const QString keptJpg = QString::fromStdString(path("kept.jpg"));
+    const QString wholeJpg = QString::fromStdString(path("whole.jpg"));
+    const Run saveKept = TimeInProcess(runs, [&] { camera.OnSaveDocument(keptJpg); });
+    camera.SetKeepJpegBlocks(false);
+    const Run saveWhole = TimeInProcess(runs, [&] { camera.OnSaveDocument(wholeJpg); });
+    const qint64 changedOutside = DifferingOutside(QImage(cameraJpg), QImage(keptJpg), spots);
 
     const Run djpeg = TimeProgram(runs, {"djpeg", "-outfile", path("tool.ppm"), path("photo.jpg")});
     const Run pngDecode = TimeProgram(runs, {"vips", "copy", path("photo.png"), path("tool.v")});
@@ -212,6 +258,12 @@ int main(int argc, char** argv)
     std::printf("%-26s %7.3f s %7.3f s\n", "fill 12 x 12", fillTime.seconds, fillTime.cpuSeconds);
     PrintRow("save JPEG (q100, 4:4:4)", saveJpeg, cjpeg, "cjpeg -quality 100 -sample 1x1");
     PrintRow("save PNG", savePng, vipsPng, "vips copy (PPM to PNG)");
+    PrintRow("save JPEG, blocks kept", saveKept, saveWhole, "save JPEG whole (q100, 4:4:4)");
+    const double cameraBytes = double(QFile(cameraJpg).size());
+    std::printf("camera JPEG (quality 90, 4:2:0) %.0f bytes, five 24 x 18 fills: blocks kept %lld bytes (%+.2f %%), "
+                "whole %lld bytes (%.2f x); pixels changed outside the fills' MCUs: %lld\n",
+        cameraBytes, QFile(keptJpg).size(), (QFile(keptJpg).size() / cameraBytes - 1) * 100, QFile(wholeJpg).size(),
+        QFile(wholeJpg).size() / cameraBytes, changedOutside);
     std::printf("PNG size: ours %lld bytes, vips %lld bytes\n", QFile(QString::fromStdString(path("ours.png"))).size(),
         QFile(QString::fromStdString(path("tool.png"))).size());
     std::printf("document memory: %.0f MB after the open (%.2f x the decoded picture), %.0f MB after eight fills "
@@ -222,12 +274,16 @@ int main(int argc, char** argv)
         const std::string program = fill.toStdString();
         const std::string rect = text(hole.X) + "," + text(hole.Y) + ",12,12";
         const Run toJpeg = TimeProgram(runs, {program, path("photo.jpg"), path("cli.jpg"), "--rect", rect, "--quiet"});
+        const Run toJpegWhole = TimeProgram(
+            runs, {program, path("photo.jpg"), path("cli.jpg"), "--rect", rect, "--quiet", "--jpeg-reencode"});
         const Run toPng = TimeProgram(runs, {program, path("photo.jpg"), path("cli.png"), "--rect", rect, "--quiet"});
-        PrintRow("voska-fill JPEG to JPEG", toJpeg, Sum(djpeg, cjpeg), "djpeg + cjpeg");
+        PrintRow("voska-fill --jpeg-reencode", toJpegWhole, Sum(djpeg, cjpeg), "djpeg + cjpeg");
+        PrintRow("voska-fill JPEG to JPEG", toJpeg, toJpegWhole, "voska-fill --jpeg-reencode");
         PrintRow("voska-fill JPEG to PNG", toPng, vipsWhole, "vips copy (JPEG to PNG)");
-        std::printf("peak memory: to JPEG %.0f MB (%.2f x the decoded picture), to PNG %.0f MB (%.2f x)\n",
-            toJpeg.peakKb / 1024.0, toJpeg.peakKb * 1.024 / 1000 / decodedMb, toPng.peakKb / 1024.0,
-            toPng.peakKb * 1.024 / 1000 / decodedMb);
+        std::printf("peak memory: to JPEG %.0f MB (%.2f x the decoded picture), with --jpeg-reencode %.0f MB (%.2f x), "
+                    "to PNG %.0f MB (%.2f x)\n",
+            toJpeg.peakKb / 1024.0, toJpeg.peakKb * 1.024 / 1000 / decodedMb, toJpegWhole.peakKb / 1024.0,
+            toJpegWhole.peakKb * 1.024 / 1000 / decodedMb, toPng.peakKb / 1024.0, toPng.peakKb * 1.024 / 1000 / decodedMb);
     }
     return 0;
 }

@@ -127,6 +127,7 @@ bool CVoskaApp::InitInstance(const QStringList& arguments)
                                                                               : fill::FillMethod::Standard);
     m_router.SetTarget(CCommandRouter::Application, this);
     m_frame->View()->SetDocument(m_doc.get());
+    m_doc->SetKeepJpegBlocks(KeepJpegBlocksSetting(*m_settings));
     // "fit" (the default) or "actual": how a picture larger than the window opens.
     m_frame->View()->SetOpenFitted(OpenZoomSetting() == QLatin1String("fit"));
     connect(m_doc.get(), &CDocument::FileOpenedOrSaved, this, [this](const QString& path) { m_recentFiles.Add(path); });
@@ -152,6 +153,7 @@ void CVoskaApp::SaveState()
     m_recentFiles.WriteList(*m_settings);
     WriteWorkspaceInt(QStringLiteral("FillMethod"), m_fillJob->Method() == fill::FillMethod::Fine ? 1 : 0);
     m_settings->setValue(kOpenZoom, OpenZoomSetting()); // kept, so that it can be found and changed
+    m_settings->setValue(kKeepJpegBlocksKey, KeepJpegBlocksSetting(*m_settings) ? 1 : 0);
     m_settings->sync();
 }
 

@@ -32,6 +32,7 @@ struct Arguments {
     bool quiet = false;
     bool stripMetadata = false;
     bool allowDamaged = false;
+    bool jpegReencode = false;
     std::optional<BatchRequest> batch;
 };
 
@@ -77,8 +78,9 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
     const QCommandLineOption quiet(QStringLiteral("quiet"), LoadString(IDS_CLI_QUIET));
     const QCommandLineOption strip(QStringLiteral("strip-metadata"), LoadString(IDS_CLI_STRIP));
     const QCommandLineOption allowDamaged(QStringLiteral("allow-damaged"), LoadString(IDS_CLI_ALLOW_DAMAGED));
+    const QCommandLineOption jpegReencode(QStringLiteral("jpeg-reencode"), LoadString(IDS_CLI_JPEG_REENCODE));
     const QCommandLineOption language(QStringLiteral("lang"), LoadString(IDS_CLI_LANG), QStringLiteral("zh|en"));
-    parser.addOptions({rect, polygon, mask, source, grow, seed, method, quiet, strip, allowDamaged, language});
+    parser.addOptions({rect, polygon, mask, source, grow, seed, method, quiet, strip, allowDamaged, jpegReencode, language});
     const BatchOptions batch;
     parser.addOptions({batch.outDir, batch.jobs, batch.overwrite});
 
@@ -106,6 +108,7 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
     arguments->quiet = parser.isSet(quiet);
     arguments->stripMetadata = parser.isSet(strip);
     arguments->allowDamaged = parser.isSet(allowDamaged);
+    arguments->jpegReencode = parser.isSet(jpegReencode);
 
     const int regions = int(parser.isSet(rect)) + int(parser.isSet(polygon)) + int(parser.isSet(mask));
     if (regions != 1)
@@ -156,6 +159,8 @@ int Run(const Arguments& arguments)
 {
     ConsoleUi ui(arguments.quiet);
     CVoskaDoc doc(ui);
+    const QSettings settings(QStringLiteral("Dovlek"), QStringLiteral("Voska"));
+    doc.SetKeepJpegBlocks(!arguments.jpegReencode && KeepJpegBlocksSetting(settings));
     if (!doc.OpenDocumentFile(arguments.input))
         return Failure;
     // A photo with grey rows in it is not what the user meant to publish: they must ask for it.

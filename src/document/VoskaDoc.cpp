@@ -89,6 +89,7 @@ void CVoskaDoc::PushHistoryStep(HistoryStep step)
     for (std::uint32_t p = m_historyPos; p <= m_historyEnd; ++p)
         m_history[p % kHistorySize] = {};
     m_historyEnd = m_historyPos;
+    NoteChangedArea(step.area);
     m_history[m_historyPos % kHistorySize] = std::move(step);
     // The step eight back can never be undone again (its slot would be the newest's); its pixels go now.
     m_history[(m_historyPos + 1) % kHistorySize] = {};

@@ -7,12 +7,17 @@
 #include "framework/imageio/FileWriter.h"
 #include "framework/Geometry.h"
 #include "framework/imageio/ImageCodecs.h"
+#include "framework/imageio/JpegBlocks.h"
 #include "framework/RectTracker.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
+
+class QSettings;
 
 namespace voska {
 
@@ -50,6 +55,10 @@ struct HistoryStep {
 // The largest zoom of the ladder from 0.125 to 16 at which a picture of `imageWidth` x `imageHeight` fits an area
 // of `areaWidth` x `areaHeight` screen pixels; 0.125 when even that is too large.
 float LargestFittingZoom(int imageWidth, int imageHeight, int areaWidth, int areaHeight);
+
+// [Save] KeepJpegBlocks of the settings, which only 0 turns off.
+inline const QString kKeepJpegBlocksKey = QStringLiteral("Save/KeepJpegBlocks");
+bool KeepJpegBlocksSetting(const QSettings& settings);
 
 class CVoskaDoc : public CDocument {
     Q_OBJECT
@@ -120,6 +129,11 @@ public:
     // Leaves out everything but the pixels from what is saved: metadata, texts and the colour profile, whose effect
     // goes into the pixels (converted to sRGB).
     void StripMetadata();
+    // Whether a picture from a JPEG, saved as JPEG, keeps the original's blocks where the edits left its pixels
+    // alone; otherwise the whole picture is encoded anew at quality 100.
+    void SetKeepJpegBlocks(bool keep) { m_keepJpegBlocks = keep; }
+    // Notes that the picture's pixels may change within `area`, so that a JPEG save compares them there.
+    void NoteChangedArea(const ImageRect& area);
     // Replaces how files are written (tests make writes fail through it).
     void SetFileWriter(std::unique_ptr<FileWriter> writer) { m_fileWriter = std::move(writer); }
     // Replaces how the memory there is for opening a picture is found (tests give a little).
@@ -162,6 +176,17 @@ private:
 
     // Refuses, with a message that says why, a picture in `path` that the memory there is cannot hold.
     bool FitsInMemory(const QString& path);
+
+    // Saves as JPEG keeping the original's blocks: true when written, false when writing failed, nothing when the
+    // blocks cannot be kept, which `notes` then says.
+    std::optional<bool> SaveKeepingJpegBlocks(const QString& path, const ProgressReport& report, MetadataLosses* losses,
+                                              QStringList* notes);
+
+    bool m_keepJpegBlocks = true;
+    // The JPEG the picture came from, or was last saved to with its blocks kept: the blocks a JPEG save keeps.
+    std::optional<JpegOrigin> m_jpegOrigin;
+    // Where the picture may differ from the decoding of m_jpegOrigin.
+    std::vector<ImageRect> m_changedAreas;
 
     std::unique_ptr<FileWriter> m_fileWriter;
     std::int64_t (*m_availableMemory)();

@@ -64,6 +64,8 @@ void CVoskaDoc::ResetImages()
     ClearOutline();
     m_metadata = {};
     m_damaged = false;
+    m_jpegOrigin.reset();
+    m_changedAreas.clear();
     m_painted.Reset();
 }
 
@@ -80,8 +82,11 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
     ImageMetadata metadata;
     OpenReport report;
     std::unique_ptr<Bitmap> decoded;
+    std::optional<JpegOrigin> origin;
     {
         const BusyIndicator busy(Ui(), LoadString(IDS_OPENING_IMAGE));
+        // Before the decoding, so that a file replaced meanwhile is not taken for the one decoded.
+        origin = ReadJpegOrigin(path, 1);
         decoded = Bitmap::FromFile(path, &status, &metadata, &report, BusyProgress(Ui(), IDS_OPENING_IMAGE_PERCENT));
     }
     if (!decoded) {
@@ -104,6 +109,10 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
     m_image = std::move(decoded);
     m_metadata = std::move(metadata);
     m_damaged = report.damage.share > 0;
+    if (origin && IsUnchanged(*origin)) {
+        origin->orientation = m_metadata.orientation;
+        m_jpegOrigin = std::move(origin);
+    }
 
     OnZoomActual();
     emit ImageOpened();
@@ -157,23 +166,33 @@ bool CVoskaDoc::OnSaveDocument(const QString& path)
     }
     const int quality = match.FormatID == ImageFormatId::Jpeg ? 100 : -1;
     MetadataLosses losses;
+    QStringList notes;
+    std::optional<bool> keptBlocks;
     const bool saved = [&] {
         const BusyIndicator busy(Ui(), LoadString(IDS_SAVING_IMAGE));
-        return image->Save(path, *match.encoder, quality, m_metadata, *m_fileWriter, &losses,
-                           BusyProgress(Ui(), IDS_SAVING_IMAGE_PERCENT))
-            == Status::Ok;
+        const ProgressReport progress = BusyProgress(Ui(), IDS_SAVING_IMAGE_PERCENT);
+        if (match.FormatID == ImageFormatId::Jpeg && m_keepJpegBlocks && m_jpegOrigin)
+            keptBlocks = SaveKeepingJpegBlocks(path, progress, &losses, &notes);
+        if (keptBlocks)
+            return *keptBlocks;
+        return image->Save(path, *match.encoder, quality, m_metadata, *m_fileWriter, &losses, progress) == Status::Ok;
     }();
     if (!saved) {
         Ui().ShowError(LoadString(IDS_SAVE_IMAGE_FAILED));
         return false;
     }
+    // Written in place of the original without its blocks, the file leaves none to keep.
+    if (!keptBlocks && m_jpegOrigin && !IsUnchanged(*m_jpegOrigin))
+        m_jpegOrigin.reset();
     SetModifiedFlag(false);
-    Ui().ShowWarnings(LossLines(losses, IDS_METADATA_NOT_WRITTEN));
+    Ui().ShowWarnings(notes + LossLines(losses, IDS_METADATA_NOT_WRITTEN));
     return true;
 }
 
 void CVoskaDoc::StripMetadata()
 {
+    // Kept blocks would need the EXIF orientation of their layout, and the colours may change everywhere.
+    m_jpegOrigin.reset();
     m_metadata = {};
     if (m_image)
         m_image->ConvertToSrgb();

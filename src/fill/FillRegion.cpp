@@ -169,6 +169,9 @@ std::optional<FillJobOutcome> FindNothingToFill(const FillJobInputs& inputs)
 
 FillJobResult FillRegion(CVoskaDoc& doc, FillNotifier& notifier, const FillJobOptions& options)
 {
+    // On the document's thread: a fill without a history step still tells the document where it may change pixels.
+    if (const Bitmap* image = doc.CurrentImage())
+        doc.NoteChangedArea(FillWorkingWindow(doc.m_targetBounds, image->GetWidth(), image->GetHeight()));
     return FillRegion(doc, TakeFillJobInputs(doc), notifier, options);
 }
 

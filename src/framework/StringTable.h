@@ -106,6 +106,13 @@ enum StringId : unsigned {
     IDS_CLI_ALLOW_DAMAGED = 40413,
     IDS_IMAGE_INCOMPLETE_COARSE = 40414, // a progressive file cut off after its first scan
     IDS_LOSS_TOO_COMPLEX = 40415,
+    // A JPEG saved by encoding the whole picture anew, although the original's blocks were to be kept.
+    IDS_JPEG_BLOCKS_NOT_KEPT = 40500, // "未保留原 JPEG 的数据块（%1），整张图像按质量 100 重新编码。"
+    IDS_JPEG_ORIGIN_CHANGED = 40501,
+    IDS_JPEG_ORIGIN_UNREADABLE = 40502,
+    IDS_JPEG_ORIGIN_KIND = 40503,
+    IDS_JPEG_ORIGIN_MEMORY = 40504,
+    IDS_CLI_JPEG_REENCODE = 40505,
     // Pictures refused before decoding: too large for the memory there is, or for the program.
     IDS_IMAGE_TOO_LARGE = 40450,
     IDS_IMAGE_OVER_LIMIT = 40451,

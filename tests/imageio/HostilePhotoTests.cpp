@@ -392,10 +392,13 @@ TEST_F(HostilePhotos, OneOrientationAndNoStaleCopyAfterTurningUpright)
         for (const char* output : {"out.jpg", "out.png", "out.tif"}) {
             SCOPED_TRACE(std::string(input) + " -> " + output);
             Retouch(input, output);
-            EXPECT_EQ(QImageReader(Path(output)).size(), QSize(48, 64)) << "turned by the first orientation";
+            // A JPEG saved from a JPEG keeps the stored layout and the orientation that turns it; the rest is upright.
+            const bool keepsLayout = QString(input).endsWith(".jpg") && QString(output).endsWith(".jpg");
+            EXPECT_EQ(QImageReader(Path(output)).size(), keepsLayout ? QSize(64, 48) : QSize(48, 64))
+                << "turned by the first orientation";
             test::SavedMetadata saved = test::ReadSavedMetadata(Path(output));
             EXPECT_EQ(CountOf(saved.exif, "Exif.Image.Orientation"), 1);
-            EXPECT_EQ(saved.exif["Exif.Image.Orientation"].toLong(), 1);
+            EXPECT_EQ(saved.exif["Exif.Image.Orientation"].toLong(), keepsLayout ? 6 : 1);
             EXPECT_EQ(saved.exif["Exif.Image.Make"].toString(), "Voska Test Camera");
             EXPECT_FALSE(QImageReader(Path(output)).textKeys().contains("Raw profile type exif"));
         }

@@ -155,10 +155,13 @@ TEST_F(PhotoMetadata, CameraDataProfileAndXmpSurviveEveryFormatThatHoldsThem)
         SCOPED_TRACE(name);
         Retouch(Path("camera.jpg"), Path(name), {20, 20, 8, 8});
         test::SavedMetadata saved = test::ReadSavedMetadata(Path(name));
-        EXPECT_EQ(QImageReader(Path(name)).size(), QSize(48, 64)); // stored upright
-        EXPECT_EQ(saved.exif["Exif.Image.Orientation"].toLong(), 1);
-        EXPECT_EQ(saved.exif["Exif.Photo.PixelXDimension"].toLong(), 48);
-        EXPECT_EQ(saved.exif["Exif.Photo.PixelYDimension"].toLong(), 64);
+        // A JPEG keeps the original's blocks, so its layout and orientation; the others are stored upright.
+        const bool keepsLayout = QString(name).endsWith(".jpg");
+        const QSize stored = keepsLayout ? QSize(64, 48) : QSize(48, 64);
+        EXPECT_EQ(QImageReader(Path(name)).size(), stored);
+        EXPECT_EQ(saved.exif["Exif.Image.Orientation"].toLong(), keepsLayout ? 6 : 1);
+        EXPECT_EQ(saved.exif["Exif.Photo.PixelXDimension"].toLong(), stored.width());
+        EXPECT_EQ(saved.exif["Exif.Photo.PixelYDimension"].toLong(), stored.height());
         EXPECT_EQ(Exiv2::ExifThumbC(saved.exif).copy().size_, 0) << "a thumbnail of the old pixels";
         for (const Exiv2::Exifdatum& tag : original.exif) {
             if (IsReplacedOnSave(tag.key()))

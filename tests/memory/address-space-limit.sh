@@ -23,32 +23,42 @@ PY
 input="$work/photo.png"
 
 failures=0 refusals=0 successes=0
+# One run of voska-fill from `input` to `output` with `method` under a limit of `megabytes`.
+run() {
+  local method="$1" megabytes="$2" input="$3" output="$4"
+  rm -f "$output"
+  (ulimit -v $((megabytes * 1024)); exec "$fill" --quiet --method "$method" --rect 3000,2000,40,30 "$input" "$output") \
+    >"$work/stdout" 2>"$work/stderr"
+  code=$?
+  case "$code" in
+  0)
+    successes=$((successes + 1))
+    if [ ! -s "$output" ]; then
+      echo "FAIL $method ${megabytes} MB $output: success without an output"; failures=$((failures + 1))
+    fi ;;
+  1)
+    refusals=$((refusals + 1))
+    if [ ! -s "$work/stderr" ]; then
+      echo "FAIL $method ${megabytes} MB $output: failed without a message"; failures=$((failures + 1))
+    fi
+    if [ -e "$output" ]; then
+      echo "FAIL $method ${megabytes} MB $output: failed but left an output"; failures=$((failures + 1))
+    fi ;;
+  *)
+    echo "FAIL $method ${megabytes} MB $output: exit code $code"; cat "$work/stderr"; failures=$((failures + 1)) ;;
+  esac
+}
 for method in standard fine; do
   for ((megabytes = 150; megabytes <= 900; megabytes += 50)); do
     for output in "$work/out.jpg" "$work/out.png"; do
-      rm -f "$output"
-      (ulimit -v $((megabytes * 1024)); exec "$fill" --quiet --method "$method" --rect 3000,2000,40,30 "$input" "$output") \
-        >"$work/stdout" 2>"$work/stderr"
-      code=$?
-      case "$code" in
-      0)
-        successes=$((successes + 1))
-        if [ ! -s "$output" ]; then
-          echo "FAIL $method ${megabytes} MB $output: success without an output"; failures=$((failures + 1))
-        fi ;;
-      1)
-        refusals=$((refusals + 1))
-        if [ ! -s "$work/stderr" ]; then
-          echo "FAIL $method ${megabytes} MB $output: failed without a message"; failures=$((failures + 1))
-        fi
-        if [ -e "$output" ]; then
-          echo "FAIL $method ${megabytes} MB $output: failed but left an output"; failures=$((failures + 1))
-        fi ;;
-      *)
-        echo "FAIL $method ${megabytes} MB $output: exit code $code"; cat "$work/stderr"; failures=$((failures + 1)) ;;
-      esac
+      run "$method" "$megabytes" "$input" "$output"
     done
   done
+done
+# From a JPEG to a JPEG, whose original blocks are read again when saving.
+"$fill" --quiet --rect 10,10,4,4 "$input" "$work/photo.jpg" || { echo "FAIL: no JPEG to start from"; exit 1; }
+for ((megabytes = 150; megabytes <= 900; megabytes += 50)); do
+  run standard "$megabytes" "$work/photo.jpg" "$work/out.jpg"
 done
 echo "address-space limits: $successes runs succeeded, $refusals refused with a message, $failures failures"
 # Both ends must have been reached, or the range of limits no longer tests anything.

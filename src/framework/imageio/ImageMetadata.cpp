@@ -225,6 +225,12 @@ int OrientationOf(const QByteArray& block)
 
 QByteArray UprightExif(const QByteArray& block, int width, int height, ExifRoom room, MetadataLosses* losses)
 {
+    return ExifForPixels(block, width, height, 1, room, losses);
+}
+
+QByteArray ExifForPixels(const QByteArray& block, int width, int height, int orientation, ExifRoom room,
+                         MetadataLosses* losses)
+{
     if (block.isEmpty())
         return {};
     try {
@@ -233,7 +239,7 @@ QByteArray UprightExif(const QByteArray& block, int width, int height, ExifRoom 
             exif, reinterpret_cast<const Exiv2::byte*>(block.constData()), uint32_t(block.size()));
         Exiv2::ExifThumb(exif).erase();
         EraseAll(exif, "Exif.Image.Orientation");
-        exif["Exif.Image.Orientation"] = uint16_t(1);
+        exif["Exif.Image.Orientation"] = uint16_t(orientation);
         SetIfPresent(exif, "Exif.Photo.PixelXDimension", Exiv2::ULongValue(uint32_t(width)));
         SetIfPresent(exif, "Exif.Photo.PixelYDimension", Exiv2::ULongValue(uint32_t(height)));
         SetIfPresent(exif, "Exif.Image.ImageWidth", Exiv2::ULongValue(uint32_t(width)));

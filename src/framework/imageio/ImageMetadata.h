@@ -97,6 +97,9 @@ int OrientationOf(const QByteArray& exif);
 // One orientation entry only: a second one would turn the picture again in a reader that takes it.
 // When a JPEG marker's room makes tags give way, that is added to `losses` (which may be null).
 QByteArray UprightExif(const QByteArray& exif, int width, int height, ExifRoom room, MetadataLosses* losses);
+// The same for pixels stored in `orientation` (1 to 8), which the block then gives.
+QByteArray ExifForPixels(const QByteArray& exif, int width, int height, int orientation, ExifRoom room,
+                         MetadataLosses* losses);
 
 // `file` (a format Exiv2 writes, such as TIFF) with the metadata put in, the EXIF block made upright as above, and
 // XMP only within XmpWithinParseLimit, so that it reads back. Empty when Exiv2 cannot write it.

@@ -3,8 +3,8 @@
 #include "framework/imageio/JpegFile.h"
 
 #include "framework/imageio/Bitmap.h"
+#include "framework/imageio/JpegLib.h"
 #include "framework/imageio/JpegMetadata.h"
-#include "framework/imageio/XmpParseLimit.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -20,21 +20,12 @@
 namespace voska {
 namespace {
 
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
+struct ErrorManager : JpegErrorJump {
     bool multiScan = false; // known once the header is read
     // Where the first warning came: damaged data, or the end of a cut-off file, from which on the decoder makes up
     // the rest.
     std::optional<PixelDamage> damage;
 };
-
-[[noreturn]] void OnJpegError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-void IgnoreJpegMessage(j_common_ptr) {}
 
 void OnJpegMessage(j_common_ptr info, int level)
 {
@@ -58,47 +49,9 @@ void OnJpegMessage(j_common_ptr info, int level)
 // The codec's errors jump back to `errors.jump`; its warnings are noted, not printed.
 jpeg_error_mgr* UseErrorManager(ErrorManager& errors)
 {
-    jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnJpegError;
-    errors.base.output_message = IgnoreJpegMessage;
+    UseJumpingErrors(errors);
     errors.base.emit_message = OnJpegMessage;
     return &errors.base;
-}
-
-// Hands the compressed bytes to the device in blocks, so the file never waits in memory as a whole.
-struct DeviceDestination {
-    jpeg_destination_mgr base;
-    QIODevice* device;
-    std::vector<JOCTET> block;
-};
-
-void StartBlock(j_compress_ptr info)
-{
-    auto* destination = reinterpret_cast<DeviceDestination*>(info->dest);
-    destination->base.next_output_byte = destination->block.data();
-    destination->base.free_in_buffer = destination->block.size();
-}
-
-void WriteBlock(j_compress_ptr info, size_t length)
-{
-    auto* destination = reinterpret_cast<DeviceDestination*>(info->dest);
-    if (destination->device->write(reinterpret_cast<const char*>(destination->block.data()), qint64(length))
-        != qint64(length))
-        ERREXIT(info, JERR_FILE_WRITE);
-}
-
-boolean OnBlockFull(j_compress_ptr info)
-{
-    auto* destination = reinterpret_cast<DeviceDestination*>(info->dest);
-    WriteBlock(info, destination->block.size());
-    StartBlock(info);
-    return TRUE;
-}
-
-void OnFinish(j_compress_ptr info)
-{
-    auto* destination = reinterpret_cast<DeviceDestination*>(info->dest);
-    WriteBlock(info, destination->block.size() - destination->base.free_in_buffer);
 }
 
 // The image's rows and the colour space libjpeg reads them in; formats other than the common ones go through
@@ -150,28 +103,11 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
     if (rows.isNull())
         return false;
     MetadataLosses lost;
-    const QByteArray uprightExif = UprightExif(metadata.exif, rows.width(), rows.height(), ExifRoom::JpegMarker, &lost);
-    const QByteArray exif = MarkerData(kExifHeader, 6, uprightExif);
-    if (exif.isEmpty() && !uprightExif.isEmpty())
-        AddLoss(&lost, {MetadataPart::Exif, LossReason::FormatLimit});
-    const JpegXmp splitXmp = SplitXmp(metadata.xmp, kMaxMarkerData - qsizetype(sizeof kXmpHeader));
-    if (!metadata.xmp.isEmpty() && splitXmp.main.isEmpty()) {
-        const LossReason reason = XmpWithinParseLimit({metadata.xmp}) ? LossReason::CannotSplit : LossReason::TooComplex;
-        AddLoss(&lost, {MetadataPart::Xmp, reason});
-    }
-    const QByteArray xmp = MarkerData(kXmpHeader, sizeof kXmpHeader, splitXmp.main);
-    const std::vector<QByteArray> extendedXmp = ExtendedXmpMarkers(splitXmp);
-    // The markers of a profile are numbered in one byte.
-    const bool iccFits = metadata.icc.size() <= kMaxIccMarkers * kIccPortion;
-    if (!iccFits)
-        AddLoss(&lost, {MetadataPart::Icc, LossReason::FormatLimit});
+    const JpegMarkersToWrite markers = PrepareJpegMarkers(metadata, rows.width(), rows.height(), 1, &lost);
 
     jpeg_compress_struct info {};
     ErrorManager errors {};
-    DeviceDestination destination {{}, &device, std::vector<JOCTET>(size_t(1) << 16)};
-    destination.base.init_destination = StartBlock;
-    destination.base.empty_output_buffer = OnBlockFull;
-    destination.base.term_destination = OnFinish;
+    DeviceDestination destination(device);
     info.err = UseErrorManager(errors);
     // Nothing with a destructor may be created between setjmp and the end of the compression.
     if (setjmp(errors.jump)) {
@@ -192,17 +128,7 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
     }
     info.optimize_coding = TRUE;
     jpeg_start_compress(&info, TRUE);
-    if (!exif.isEmpty())
-        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()), unsigned(exif.size()));
-    if (!xmp.isEmpty())
-        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(xmp.constData()), unsigned(xmp.size()));
-    for (const QByteArray& marker : extendedXmp)
-        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(marker.constData()), unsigned(marker.size()));
-    if (!metadata.icc.isEmpty() && iccFits)
-        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(metadata.icc.constData()), unsigned(metadata.icc.size()));
-    for (qsizetype at = 0; at < metadata.comment.size(); at += kMaxMarkerData)
-        jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(metadata.comment.constData() + at),
-            unsigned(std::min(kMaxMarkerData, metadata.comment.size() - at)));
+    WriteJpegMarkers(&info, markers);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(rows.constScanLine(int(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);

@@ -8,8 +8,10 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
+#include <jpeglib.h>
 #include <map>
 #include <set>
 #include <vector>
@@ -299,6 +301,46 @@ QByteArray MarkerData(const char* header, qsizetype headerSize, const QByteArray
     if (data.isEmpty() || headerSize + data.size() > kMaxMarkerData)
         return {};
     return QByteArray(header, headerSize) + data;
+}
+
+JpegMarkersToWrite PrepareJpegMarkers(const ImageMetadata& metadata, int width, int height, int orientation,
+                                      MetadataLosses* losses)
+{
+    JpegMarkersToWrite markers;
+    const QByteArray exif = ExifForPixels(metadata.exif, width, height, orientation, ExifRoom::JpegMarker, losses);
+    markers.exif = MarkerData(kExifHeader, 6, exif);
+    if (markers.exif.isEmpty() && !exif.isEmpty())
+        AddLoss(losses, {MetadataPart::Exif, LossReason::FormatLimit});
+    const JpegXmp splitXmp = SplitXmp(metadata.xmp, kMaxMarkerData - qsizetype(sizeof kXmpHeader));
+    if (!metadata.xmp.isEmpty() && splitXmp.main.isEmpty()) {
+        const LossReason reason = XmpWithinParseLimit({metadata.xmp}) ? LossReason::CannotSplit : LossReason::TooComplex;
+        AddLoss(losses, {MetadataPart::Xmp, reason});
+    }
+    markers.xmp = MarkerData(kXmpHeader, sizeof kXmpHeader, splitXmp.main);
+    markers.extendedXmp = ExtendedXmpMarkers(splitXmp);
+    if (metadata.icc.size() <= kMaxIccMarkers * kIccPortion)
+        markers.icc = metadata.icc;
+    else
+        AddLoss(losses, {MetadataPart::Icc, LossReason::FormatLimit});
+    markers.comment = metadata.comment;
+    return markers;
+}
+
+void WriteJpegMarkers(jpeg_compress_struct* info, const JpegMarkersToWrite& markers)
+{
+    const auto write = [info](int code, const QByteArray& data, qsizetype at, qsizetype length) {
+        jpeg_write_marker(info, code, reinterpret_cast<const JOCTET*>(data.constData() + at), unsigned(length));
+    };
+    if (!markers.exif.isEmpty())
+        write(JPEG_APP0 + 1, markers.exif, 0, markers.exif.size());
+    if (!markers.xmp.isEmpty())
+        write(JPEG_APP0 + 1, markers.xmp, 0, markers.xmp.size());
+    for (const QByteArray& marker : markers.extendedXmp)
+        write(JPEG_APP0 + 1, marker, 0, marker.size());
+    if (!markers.icc.isEmpty())
+        jpeg_write_icc_profile(info, reinterpret_cast<const JOCTET*>(markers.icc.constData()), unsigned(markers.icc.size()));
+    for (qsizetype at = 0; at < markers.comment.size(); at += kMaxMarkerData)
+        write(JPEG_COM, markers.comment, at, std::min(kMaxMarkerData, markers.comment.size() - at));
 }
 
 void ReadJpegMetadata(const QString& path, ImageMetadata* metadata, MetadataLosses* losses)

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+struct jpeg_compress_struct;
+
 namespace voska {
 
 // The headers that open each kind of marker, each with its terminating zero.
@@ -36,5 +38,19 @@ std::vector<QByteArray> ExtendedXmpMarkers(const JpegXmp& xmp);
 
 // A marker's header and data as one block; empty when it does not fit into one marker.
 QByteArray MarkerData(const char* header, qsizetype headerSize, const QByteArray& data);
+
+// The metadata markers of a JPEG whose pixels are `width` x `height`, stored in EXIF `orientation`, made before its
+// compression starts; what a JPEG cannot hold of `metadata` is added to `losses`.
+struct JpegMarkersToWrite {
+    QByteArray exif; // each with its header
+    QByteArray xmp;
+    std::vector<QByteArray> extendedXmp;
+    QByteArray icc;     // the whole profile, spread over markers when written
+    QByteArray comment; // spread over markers when written
+};
+JpegMarkersToWrite PrepareJpegMarkers(const ImageMetadata& metadata, int width, int height, int orientation,
+                                      MetadataLosses* losses);
+// Writes them, right after the compression has started.
+void WriteJpegMarkers(jpeg_compress_struct* info, const JpegMarkersToWrite& markers);
 
 } // namespace voska
