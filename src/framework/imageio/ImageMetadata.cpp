@@ -206,7 +206,8 @@ void Lose(MetadataLosses* losses, MetadataPart part, LossReason reason)
     AddLoss(losses, {part, reason});
 }
 
-// An EXIF block that Exiv2 reads and finds tags in; empty, and the loss noted, for any other.
+} // namespace
+
 QByteArray CheckedExif(const QByteArray& block, MetadataLosses* losses)
 {
     if (block.isEmpty())
@@ -229,6 +230,8 @@ QByteArray CheckedProfile(const QByteArray& icc, MetadataLosses* losses)
         Lose(losses, MetadataPart::Icc, LossReason::Damaged);
     return profile;
 }
+
+namespace {
 
 void ReadJpeg(const QString& path, ImageMetadata* metadata, MetadataLosses* losses)
 {

@@ -19,6 +19,15 @@ struct PngColorimetry {
     std::optional<int> srgbIntent;                         // sRGB
 };
 
+// A HEIF's colour description given as code points (ISO/IEC 23091-2) rather than as a profile.
+struct NclxColour {
+    std::uint16_t primaries = 2; // 2: unspecified
+    std::uint16_t transfer = 2;
+    std::uint16_t matrix = 2;
+    bool fullRange = true;
+    bool operator==(const NclxColour&) const = default;
+};
+
 struct ImageMetadata {
     QByteArray exif; // a TIFF-structured EXIF block, without the "Exif\0\0" of JPEG's marker
     QByteArray xmp;  // the XMP packet as it stood in the file
@@ -27,6 +36,9 @@ struct ImageMetadata {
     std::vector<std::pair<QByteArray, QByteArray>> pngTexts; // a PNG's other text chunks: keyword, UTF-8 text
     PngColorimetry colorimetry;
     int orientation = 1; // the EXIF orientation the pixels were stored in
+    std::optional<NclxColour> nclx; // a HEIF's colours described without a profile
+    int bitDepth = 0;               // a HEIF's bits a channel when more than 8, saved back at that depth
+    bool lossless = false;          // the pixels were stored without loss (a lossless WebP), and are saved so
 
     bool Empty() const { return exif.isEmpty() && xmp.isEmpty() && icc.isEmpty() && comment.isEmpty(); }
 };
@@ -40,6 +52,7 @@ enum class LossReason {
     FormatLimit,     // larger than the format can hold
     CannotSplit,     // malformed XMP too large for one JPEG marker
     TooComplex,      // XMP the parser would take too long or too much memory over
+    NoPlace,         // the format has no place for it
 };
 struct MetadataLoss {
     MetadataPart part;
@@ -56,6 +69,10 @@ constexpr qsizetype kMaxMetadataBytes = 4 << 20;
 
 // Whether `icc` is an ICC profile as far as its header tells: its size field, its signature, a known class.
 bool IsIccProfile(const QByteArray& icc);
+// An EXIF block that Exiv2 reads and finds tags in; empty, and the loss noted, for any other.
+QByteArray CheckedExif(const QByteArray& block, MetadataLosses* losses);
+// A profile as CheckedIccProfile makes it; empty, and the loss noted, when `icc` is there but no profile.
+QByteArray CheckedProfile(const QByteArray& icc, MetadataLosses* losses);
 // The colour space signature of a profile's header ("RGB ", "GRAY", ...).
 QByteArray IccColourSpace(const QByteArray& icc);
 // The profile cut to the size its header gives, dropping padding after it; empty when it is not a profile.
