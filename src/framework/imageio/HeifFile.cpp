@@ -411,13 +411,22 @@ bool EncodeHeif(const QImage& image, HeifCodec codec, int quality, const ImageMe
         return false;
     const Encoder encoder(found);
     const bool lossless = quality >= 100;
-    if (lossless) {
-        heif_encoder_set_lossless(encoder.get(), 1);
-        heif_encoder_set_parameter(encoder.get(), "chroma", "444");
-    } else {
-        heif_encoder_set_lossy_quality(encoder.get(), quality);
+    int bits = BitsToSave(image, metadata);
+    const char* chroma = lossless ? "444" : "420";
+    // libheif 1.15 asks aom for its professional profile for any picture over 8 bits, which aom takes only at 12 bits
+    // or with 4:2:2 chroma and aborts the process on otherwise: 10 bits go as 4:2:2, or losslessly as 12.
+    if (codec == HeifCodec::Av1 && bits == 10) {
+        if (lossless)
+            bits = 12;
+        else
+            chroma = "422";
     }
-    const HeifImage pixels = FromQImage(image, BitsToSave(image, metadata));
+    heif_encoder_set_parameter(encoder.get(), "chroma", chroma);
+    if (lossless)
+        heif_encoder_set_lossless(encoder.get(), 1);
+    else
+        heif_encoder_set_lossy_quality(encoder.get(), quality);
+    const HeifImage pixels = FromQImage(image, bits);
     const Nclx nclx = OutputNclx(metadata, lossless);
     if (!pixels || !nclx)
         return false;
