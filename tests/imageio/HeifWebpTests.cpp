@@ -4,13 +4,17 @@
 #include "RecordingUi.h"
 #include "RetouchFile.h"
 
+#include "framework/imageio/ImageCodecs.h"
 #include "framework/imageio/WebpFile.h"
 #include "framework/StringTable.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cmath>
 #include <exiv2/exiv2.hpp>
@@ -177,5 +181,157 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HeifFiles,
         HeifCase {"Avif12BitAlpha", heif_compression_AV1, 12, true, {160, 120}, 1, false},
         HeifCase {"Heic10BitWithExifXmpIcc", heif_compression_HEVC, 10, false, {160, 120}, 1, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+class PhotoFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    test::RecordingUi ui;
+    const QRect hole {40, 30, 24, 16};
+    const ImageRect region {40, 30, 24, 16};
+
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return file.fileName();
+    }
+
+    QString Heic(const QString& name, const test::HeifRecipe& recipe = {})
+    {
+        return Write(name, test::EncodeWithLibheif(PhotoLike(160, 120, false), recipe));
+    }
+
+    bool Opens(const QString& path)
+    {
+        CVoskaDoc doc(ui);
+        return doc.OpenDocumentFile(path);
+    }
+};
+
+bool IsLossless(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && IsLosslessWebp(file);
+}
+
+// A photo with EXIF, XMP and a profile saved as WebP: lossy, the three chunks there, the pixels close.
+TEST_F(PhotoFiles, WebpKeepsExifXmpAndProfile)
+{
+    ImageMetadata metadata;
+    metadata.exif = ExifBlock(1);
+    metadata.xmp = kXmp;
+    metadata.icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    const QImage photo = PhotoLike(160, 120, false).convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(EncodeImage(photo, ImageFormatId::Png, -1, metadata, png));
+    const QString input = Write("in.png", png.data());
+    const QString output = dir.filePath("out.webp");
+    ASSERT_TRUE(test::RetouchFile(ui, input, output, region));
+    EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join('\n').toStdString();
+    EXPECT_FALSE(IsLossless(output));
+    EXPECT_GE(PsnrOutside(photo, QImage(output), hole), 40.0);
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(output).toStdString());
+    image->readMetadata();
+    EXPECT_EQ(image->exifData()["Exif.Image.Artist"].toString(), "Test Photographer");
+    EXPECT_NE(image->xmpPacket().find("Test Photographer"), std::string::npos);
+    ASSERT_TRUE(image->iccProfileDefined());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image->iccProfile()->pData_), int(image->iccProfile()->size_)),
+        metadata.icc);
+}
+
+// A lossless WebP stays lossless: outside the fill every pixel, alpha too, as it was.
+TEST_F(PhotoFiles, LosslessWebpStaysLossless)
+{
+    const QImage photo = PhotoLike(160, 120, true).convertToFormat(QImage::Format_ARGB32);
+    QBuffer webp;
+    webp.open(QIODevice::WriteOnly);
+    ImageMetadata lossless;
+    lossless.lossless = true;
+    ASSERT_TRUE(EncodeImage(photo, ImageFormatId::Webp, -1, lossless, webp));
+    const QString input = Write("in.webp", webp.data());
+    ASSERT_TRUE(IsLossless(input));
+    const QString output = dir.filePath("out.webp");
+    ASSERT_TRUE(test::RetouchFile(ui, input, output, region));
+    EXPECT_TRUE(IsLossless(output));
+    EXPECT_EQ(PsnrOutside(photo, QImage(output), hole), INFINITY);
+}
+
+// [Save] HeifQuality and WebpQuality decide how much a save keeps; unset, 90.
+TEST_F(PhotoFiles, SaveQualityComesFromTheSettings)
+{
+    const QString input = Heic("in.heic");
+    QSettings settings(QStringLiteral("Dovlek"), QStringLiteral("Voska"));
+    qint64 sizes[2][3] = {};
+    const char* keys[] = {"Save/HeifQuality", "Save/WebpQuality"};
+    const char* names[] = {"out.heic", "out.webp"};
+    for (int format = 0; format < 2; ++format) {
+        for (int step = 0; step < 3; ++step) {
+            if (step == 0)
+                settings.remove(keys[format]);
+            else
+                settings.setValue(keys[format], step == 1 ? 90 : 20);
+            settings.sync();
+            const QString output = dir.filePath(QString::number(step) + names[format]);
+            ASSERT_TRUE(test::RetouchFile(ui, input, output, region));
+            sizes[format][step] = QFileInfo(output).size();
+        }
+        settings.remove(keys[format]);
+        EXPECT_EQ(sizes[format][0], sizes[format][1]) << names[format];
+        EXPECT_LT(sizes[format][2], sizes[format][1]) << names[format];
+    }
+}
+
+// Cut-off files open with what could be decoded or are refused with a message; none crashes or hangs.
+TEST_F(PhotoFiles, TruncatedFilesAreRefusedWithAMessage)
+{
+    const QString accepted[] = {LoadString(IDS_IMAGE_DAMAGED), LoadString(IDS_OPEN_IMAGE_FAILED)};
+    for (heif_compression_format codec : {heif_compression_HEVC, heif_compression_AV1}) {
+        test::HeifRecipe recipe;
+        recipe.codec = codec;
+        const QByteArray whole = test::EncodeWithLibheif(PhotoLike(161, 121, true), recipe);
+        ASSERT_FALSE(whole.isEmpty());
+        for (double kept : {0.02, 0.3, 0.6, 0.9, 0.99}) {
+            ui.errors.clear();
+            const QString path = Write("cut.heif", whole.left(qsizetype(whole.size() * kept)));
+            if (!Opens(path)) {
+                ASSERT_EQ(ui.errors.size(), 1) << kept;
+                EXPECT_TRUE(ui.errors[0] == accepted[0] || ui.errors[0] == accepted[1]) << ui.errors[0].toStdString();
+            }
+        }
+    }
+}
+
+// A picture whose header claims more pixels than the program takes is refused before anything is decoded.
+TEST_F(PhotoFiles, OversizedPictureIsRefusedBeforeDecoding)
+{
+    QByteArray file = test::EncodeWithLibheif(PhotoLike(160, 120, false), {});
+    const qsizetype ispe = file.indexOf("ispe");
+    ASSERT_GT(ispe, 0);
+    // The box's version and flags, then width and height.
+    qToBigEndian<quint32>(30000, file.data() + ispe + 8);
+    qToBigEndian<quint32>(30000, file.data() + ispe + 12);
+    ASSERT_FALSE(Opens(Write("huge.heic", file)));
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors[0].contains("30000 × 30000")) << ui.errors[0].toStdString();
+}
+
+// Metadata beyond the 4 MB bound are left out with one line each; the picture opens.
+TEST_F(PhotoFiles, MetadataOverTheBoundAreLeftOutWithAWarning)
+{
+    test::HeifRecipe recipe;
+    recipe.exif = ExifBlock(1);
+    recipe.xmp = kXmp;
+    recipe.xmp.insert(recipe.xmp.indexOf("</rdf:RDF>"), QByteArray(5 << 20, ' '));
+    ASSERT_TRUE(Opens(Heic("large.heic", recipe)));
+    const auto line = [](unsigned part) {
+        return LoadString(IDS_METADATA_NOT_READ).arg(LoadString(part), LoadString(IDS_LOSS_OVER_READ_LIMIT));
+    };
+    EXPECT_EQ(ui.warnings, (QStringList {line(IDS_PART_EXIF), line(IDS_PART_XMP)}));
+}
 
 } // namespace
