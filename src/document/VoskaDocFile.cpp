@@ -209,7 +209,11 @@ bool CVoskaDoc::OnSaveDocument(const QString& path)
 
 void CVoskaDoc::StripMetadata()
 {
-    m_metadata = {};
+    // How the pixels were stored is no metadata: a lossless or 10-bit file is saved so still.
+    ImageMetadata storage;
+    storage.bitDepth = m_metadata.bitDepth;
+    storage.lossless = m_metadata.lossless;
+    m_metadata = storage;
     if (m_image)
         m_image->ConvertToSrgb();
     for (HistoryStep& step : m_history) {

@@ -259,6 +259,14 @@ TEST_F(PhotoFiles, LosslessWebpStaysLossless)
     ASSERT_TRUE(test::RetouchFile(ui, input, output, region));
     EXPECT_TRUE(IsLossless(output));
     EXPECT_EQ(PsnrOutside(photo, QImage(output), hole), INFINITY);
+
+    // Leaving the metadata out leaves how the pixels are stored alone.
+    CVoskaDoc doc(ui);
+    ASSERT_TRUE(doc.OpenDocumentFile(input));
+    doc.StripMetadata();
+    const QString stripped = dir.filePath("stripped.webp");
+    ASSERT_TRUE(doc.OnSaveDocument(stripped));
+    EXPECT_TRUE(IsLossless(stripped));
 }
 
 // [Save] HeifQuality and WebpQuality decide how much a save keeps; unset, 90.
@@ -284,6 +292,22 @@ TEST_F(PhotoFiles, SaveQualityComesFromTheSettings)
         EXPECT_EQ(sizes[format][0], sizes[format][1]) << names[format];
         EXPECT_LT(sizes[format][2], sizes[format][1]) << names[format];
     }
+}
+
+// [Save] HeifQuality 100 saves without loss, where both encoders offer it: every pixel outside the fill as decoded.
+TEST_F(PhotoFiles, QualityHundredSavesWithoutLoss)
+{
+    QSettings settings(QStringLiteral("Dovlek"), QStringLiteral("Voska"));
+    settings.setValue("Save/HeifQuality", 100);
+    settings.sync();
+    const QString input = Heic("in.heic");
+    const QImage original = test::DecodeWithLibheif(input);
+    for (const char* name : {"out.heic", "out.avif"}) {
+        const QString output = dir.filePath(name);
+        ASSERT_TRUE(test::RetouchFile(ui, input, output, region));
+        EXPECT_EQ(PsnrOutside(original, test::DecodeWithLibheif(output), hole), INFINITY) << name;
+    }
+    settings.remove("Save/HeifQuality");
 }
 
 // Cut-off files open with what could be decoded or are refused with a message; none crashes or hangs.
