@@ -40,6 +40,11 @@ bool CVoskaDoc::SetOutlinePoint(int index, std::int32_t x, std::int32_t y)
     return true;
 }
 
+void CVoskaDoc::TruncateOutline(int count)
+{
+    m_outlineCount = std::clamp(count, 0, m_outlineCount);
+}
+
 void CVoskaDoc::ClearOutline()
 {
     m_outlineCount = 0;

@@ -91,6 +91,8 @@ public:
     // Outline storage.
     bool AppendOutlinePoint(std::int32_t x, std::int32_t y);
     bool SetOutlinePoint(int index, std::int32_t x, std::int32_t y);
+    // Keeps the first `count` points.
+    void TruncateOutline(int count);
     void ClearOutline();
 
     // History.

@@ -90,8 +90,7 @@ void CVoskaDoc::ResetImages()
     m_historyPos = 0;
     m_targetMask.reset();
     m_sourceMask.reset();
-    m_sourceRect = {};
-    m_outlineCount = 0;
+    ClearOutline();
     m_metadata = {};
     m_damaged = false;
     m_painted.Reset();

@@ -55,6 +55,8 @@ void CSelectionTools::Confine()
 
 void CSelectionTools::Release()
 {
+    if (!m_confinement)
+        return;
     m_confinement.reset();
     m_host.ReleasePointer();
 }
@@ -77,147 +79,208 @@ int CSelectionTools::VertexNear(const ImagePoint& p) const
     return 0;
 }
 
+CSelectionTools::Gesture CSelectionTools::CurrentGesture() const
+{
+    if (m_gesture != Gesture::None)
+        return m_gesture;
+    const bool polygonOpen = m_doc.m_tool == ToolPolygon && m_doc.m_outlineCount > 1 && !IsOutlineClosed(m_doc);
+    return polygonOpen ? Gesture::PolygonOpen : Gesture::None;
+}
+
 void CSelectionTools::OnLButtonDown(bool shift, int x, int y, bool control)
 {
-    if (m_gesture == Gesture::TrackerDrag || m_gesture == Gesture::RubberBand)
-        return;
+    const Gesture gesture = CurrentGesture();
+    if (gesture != Gesture::None && gesture != Gesture::PolygonOpen)
+        return; // the button is held already
     ClampToConfinement(x, y);
     if (!m_doc.CurrentImage() || !m_doc.IsIdle() || !InsideImage(x, y))
         return;
-    const ImagePoint p = ClientToImage(m_host.Placement(), x, y);
-
     if (shift) {
-        Confine();
-        m_pressX = m_currentX = x;
-        m_pressY = m_currentY = y;
-        m_trackerHit = m_doc.m_sourceTracker.HitTest(x, y);
-        m_trackerStart = m_doc.m_sourceTracker.m_rect;
-        m_gesture = m_trackerHit != CRectTracker::hitNothing ? Gesture::TrackerDrag : Gesture::RubberBand;
-        m_host.Repaint();
+        StartShiftGesture(x, y);
         return;
     }
-
     if (PaintsWithBrush(m_doc.m_tool)) {
         m_brush.OnPress(x, y, control);
+        m_gesture = Gesture::Painting;
         return;
     }
-
+    const ImagePoint p = ClientToImage(m_host.Placement(), x, y);
     m_dragIndex = VertexNear(p);
     if (m_dragIndex != 0) {
         m_gesture = Gesture::VertexDrag;
         Confine();
         return;
     }
-
-    const int count = m_doc.m_outlineCount;
+    if (gesture == Gesture::PolygonOpen) {
+        AddCornerOrClose(p);
+        return;
+    }
     switch (m_doc.m_tool) {
     case ToolPolygon:
-        if (count == 0 || m_doc.m_outline[size_t(count - 1)] == m_doc.m_outline[0]) {
-            Confine();
-            MergeOutlineIntoPaintedRegion(m_doc, m_host.Placement());
-            m_doc.ClearOutline();
-            m_doc.AppendOutlinePoint(p.x, p.y);
-            m_doc.AppendOutlinePoint(p.x + 1, p.y); // not closed yet
-        } else if (Near(p, m_doc.m_outline[0])) {
-            m_doc.SetOutlinePoint(count - 1, m_doc.m_outline[0].x, m_doc.m_outline[0].y);
-            Release();
-        } else {
-            // Confined afresh at every corner: a dialog or another program may have set the pointer free.
-            Confine();
-            if (count < kMaxOutlinePoints) {
-                m_doc.SetOutlinePoint(count - 1, p.x, p.y);
-                m_doc.AppendOutlinePoint(p.x, p.y);
-            } else {
-                m_host.Beep(); // the outline is full: only closing it is left
-            }
-        }
+        StartOutline(p);
+        m_doc.AppendOutlinePoint(p.x + 1, p.y); // not closed yet
         m_host.Repaint();
         break;
     case ToolRectangle:
-        Confine();
-        MergeOutlineIntoPaintedRegion(m_doc, m_host.Placement());
-        m_doc.ClearOutline();
-        m_doc.AppendOutlinePoint(p.x, p.y);
-        m_gesture = Gesture::RectangleDrag;
+        StartOutline(p);
+        m_gesture = Gesture::RectanglePressed;
         m_host.Repaint();
         break;
     default:
+        m_gesture = Gesture::Pressed;
         break;
     }
 }
 
-void CSelectionTools::OnMouseMove(bool leftButton, int x, int y)
+void CSelectionTools::StartShiftGesture(int x, int y)
+{
+    Confine();
+    m_pressX = m_currentX = x;
+    m_pressY = m_currentY = y;
+    m_trackerHit = m_doc.m_sourceTracker.HitTest(x, y);
+    m_trackerStart = m_doc.m_sourceTracker.m_rect;
+    m_gesture = m_trackerHit != CRectTracker::hitNothing ? Gesture::TrackerDrag : Gesture::RubberBand;
+    m_host.Repaint();
+}
+
+void CSelectionTools::StartOutline(const ImagePoint& p)
+{
+    Confine();
+    MergeOutlineIntoPaintedRegion(m_doc, m_host.Placement());
+    m_doc.ClearOutline();
+    m_doc.AppendOutlinePoint(p.x, p.y);
+}
+
+void CSelectionTools::AddCornerOrClose(const ImagePoint& p)
+{
+    const int count = m_doc.m_outlineCount;
+    const ImagePoint first = m_doc.m_outline[0];
+    if (Near(p, first)) {
+        m_doc.SetOutlinePoint(count - 1, first.x, first.y);
+        Release();
+        m_gesture = Gesture::Pressed;
+    } else {
+        // Confined afresh at every corner: a dialog or another program may have set the pointer free.
+        Confine();
+        if (count < kMaxOutlinePoints) {
+            m_doc.SetOutlinePoint(count - 1, p.x, p.y);
+            m_doc.AppendOutlinePoint(p.x, p.y);
+        } else {
+            m_host.Beep(); // the outline is full: only closing it is left
+        }
+    }
+    m_host.Repaint();
+}
+
+void CSelectionTools::OnMouseMove(int x, int y)
 {
     ClampToConfinement(x, y);
-    if (m_gesture == Gesture::TrackerDrag) {
-        const CRectTracker& tracker = m_doc.m_sourceTracker;
-        m_doc.m_sourceTracker.m_rect = DragTrackerRect(
+    const Gesture gesture = CurrentGesture();
+    switch (gesture) {
+    case Gesture::TrackerDrag: {
+        CRectTracker& tracker = m_doc.m_sourceTracker;
+        tracker.m_rect = DragTrackerRect(
             m_trackerStart, m_trackerHit, x - m_pressX, y - m_pressY, tracker.m_sizeMinX, tracker.m_sizeMinY);
         m_host.Repaint();
         return;
     }
-    if (m_gesture == Gesture::RubberBand) {
+    case Gesture::RubberBand:
         m_currentX = x;
         m_currentY = y;
         m_host.Repaint();
         return;
-    }
-    if (PaintsWithBrush(m_doc.m_tool)) {
-        // Painting carries on outside the image, where the stroke is cut at the edge.
-        if (m_doc.CurrentImage() && m_doc.IsIdle())
+    case Gesture::None:
+    case Gesture::Painting:
+        // The brush circle follows the pointer; a stroke carries on outside the image, where it is cut at the edge.
+        if (PaintsWithBrush(m_doc.m_tool) && m_doc.CurrentImage() && m_doc.IsIdle())
             m_brush.OnMove(x, y);
         return;
+    case Gesture::Pressed:
+        return;
+    case Gesture::PolygonOpen:
+    case Gesture::RectanglePressed:
+    case Gesture::VertexDrag:
+        break;
     }
     if (!m_doc.CurrentImage() || !m_doc.IsIdle() || !InsideImage(x, y))
         return;
     const ImagePoint p = ClientToImage(m_host.Placement(), x, y);
-    const int count = m_doc.m_outlineCount;
+    if (gesture == Gesture::PolygonOpen)
+        MoveRubberPoint(p);
+    else if (gesture == Gesture::RectanglePressed)
+        DragRectangleCorner(p);
+    else
+        DragVertex(p);
+}
 
-    if (leftButton && m_dragIndex != 0) {
-        m_doc.SetOutlinePoint(m_dragIndex, p.x, p.y);
-        if (m_dragIndex == count - 1)
-            m_doc.SetOutlinePoint(0, p.x, p.y); // the closing point drags point 0 along
-        m_host.Repaint();
-    } else if (m_doc.m_tool == ToolPolygon) {
-        if (count > 1 && !IsOutlineClosed(m_doc)) {
-            const ImagePoint first = m_doc.m_outline[0];
-            // Next to the first point the rubber point snaps beside it without closing the outline.
-            if (Near(p, first))
-                m_doc.SetOutlinePoint(count - 1, first.x + 1, first.y);
-            else
-                m_doc.SetOutlinePoint(count - 1, p.x, p.y);
-            m_host.Repaint();
-        }
-    } else if (m_doc.m_tool == ToolRectangle && leftButton) {
-        if (count > 0) {
-            const ImagePoint first = m_doc.m_outline[0];
-            m_doc.m_outlineCount = 1;
-            m_doc.AppendOutlinePoint(p.x, first.y);
-            m_doc.AppendOutlinePoint(p.x, p.y);
-            m_doc.AppendOutlinePoint(first.x, p.y);
-            m_doc.AppendOutlinePoint(first.x, first.y);
-        }
-        m_host.Repaint();
+void CSelectionTools::MoveRubberPoint(const ImagePoint& p)
+{
+    const int last = m_doc.m_outlineCount - 1;
+    const ImagePoint first = m_doc.m_outline[0];
+    // Next to the first point the rubber point snaps beside it without closing the outline.
+    if (Near(p, first))
+        m_doc.SetOutlinePoint(last, first.x + 1, first.y);
+    else
+        m_doc.SetOutlinePoint(last, p.x, p.y);
+    m_host.Repaint();
+}
+
+void CSelectionTools::DragRectangleCorner(const ImagePoint& p)
+{
+    // Escape may have taken the outline away during the drag.
+    if (m_doc.m_outlineCount > 0) {
+        const ImagePoint first = m_doc.m_outline[0];
+        m_doc.TruncateOutline(1);
+        m_doc.AppendOutlinePoint(p.x, first.y);
+        m_doc.AppendOutlinePoint(p.x, p.y);
+        m_doc.AppendOutlinePoint(first.x, p.y);
+        m_doc.AppendOutlinePoint(first.x, first.y);
+    }
+    m_host.Repaint();
+}
+
+void CSelectionTools::DragVertex(const ImagePoint& p)
+{
+    m_doc.SetOutlinePoint(m_dragIndex, p.x, p.y);
+    if (m_dragIndex == m_doc.m_outlineCount - 1)
+        m_doc.SetOutlinePoint(0, p.x, p.y); // the closing point drags point 0 along
+    m_host.Repaint();
+}
+
+void CSelectionTools::OnLButtonUp()
+{
+    switch (CurrentGesture()) {
+    case Gesture::None:
+        return;
+    case Gesture::TrackerDrag:
+        EndTrackerDrag(false);
+        return;
+    case Gesture::RubberBand:
+        EndRubberBand(false);
+        return;
+    case Gesture::Painting:
+        m_gesture = Gesture::None;
+        m_brush.OnRelease();
+        return;
+    case Gesture::PolygonOpen:
+        if (m_doc.IsIdle())
+            m_doc.UpdateAllViews();
+        return;
+    case Gesture::RectanglePressed:
+    case Gesture::VertexDrag:
+    case Gesture::Pressed:
+        EndPress();
+        return;
     }
 }
 
-void CSelectionTools::OnLButtonUp(int, int)
+void CSelectionTools::EndPress()
 {
-    if (EndModalGesture(false))
-        return;
-    if (m_brush.IsPainting()) {
-        m_brush.OnRelease();
-        return;
-    }
     m_gesture = Gesture::None;
+    m_dragIndex = 0;
+    Release();
     if (!m_doc.CurrentImage() || !m_doc.IsIdle())
         return;
-    if (m_dragIndex != 0) {
-        m_dragIndex = 0;
-        Release();
-    }
-    if (m_doc.m_tool == ToolRectangle)
-        Release();
     if (IsOutlineClosed(m_doc))
         BuildSelectionMasks(m_doc, m_host.Placement(), false);
     m_doc.UpdateAllViews();
@@ -225,43 +288,49 @@ void CSelectionTools::OnLButtonUp(int, int)
 
 void CSelectionTools::OnRButtonDown()
 {
-    if (EndModalGesture(true))
-        return;
-    if (!IsOutlineClosed(m_doc))
-        Release();
-    if (m_doc.IsIdle())
-        ClearOutlineAndRepaint();
+    Cancel(false);
 }
 
 void CSelectionTools::OnKeyDown(int key)
 {
-    if (key == Qt::Key_Backspace) {
+    if (key == Qt::Key_Backspace)
         RemoveLastCorner();
-        return;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
         ClosePolygon();
-        return;
-    }
-    if (key != kEscape)
-        return;
-    if (EndModalGesture(true))
-        return;
-    if (!IsOutlineClosed(m_doc))
-        Release();
-    // Also while a job runs: the job keeps what it read at its start.
-    ClearOutlineAndRepaint();
+    else if (key == kEscape)
+        Cancel(true); // also while a job runs: the job keeps what it read at its start
 }
 
-bool CSelectionTools::PolygonOpen() const
+void CSelectionTools::Cancel(bool alsoDuringJob)
 {
-    return m_gesture == Gesture::None && m_doc.CurrentImage() && m_doc.IsIdle() && m_doc.m_tool == ToolPolygon
-        && m_doc.m_outlineCount > 1 && !IsOutlineClosed(m_doc);
+    if (m_gesture == Gesture::TrackerDrag) {
+        EndTrackerDrag(true);
+        return;
+    }
+    if (m_gesture == Gesture::RubberBand) {
+        EndRubberBand(true);
+        return;
+    }
+    const bool clears = alsoDuringJob || m_doc.IsIdle();
+    if (clears || !IsOutlineClosed(m_doc))
+        Release();
+    if (clears)
+        ClearOutlineAndRepaint();
+}
+
+void CSelectionTools::ClearOutlineAndRepaint()
+{
+    m_gesture = Gesture::None;
+    m_dragIndex = 0;
+    m_brush.OnCancel();
+    ClearPaintedRegion(m_doc);
+    m_doc.ClearOutline();
+    m_host.Repaint();
 }
 
 void CSelectionTools::RemoveLastCorner()
 {
-    if (!PolygonOpen())
+    if (CurrentGesture() != Gesture::PolygonOpen || !m_doc.CurrentImage() || !m_doc.IsIdle())
         return;
     const int count = m_doc.m_outlineCount;
     if (count == 2) {
@@ -273,13 +342,13 @@ void CSelectionTools::RemoveLastCorner()
     // The rubber point, where the mouse is, takes the place of the corner before it.
     const ImagePoint rubber = m_doc.m_outline[size_t(count - 1)];
     m_doc.SetOutlinePoint(count - 2, rubber.x, rubber.y);
-    m_doc.m_outlineCount = count - 1;
+    m_doc.TruncateOutline(count - 1);
     m_host.Repaint();
 }
 
 void CSelectionTools::ClosePolygon()
 {
-    if (!PolygonOpen())
+    if (CurrentGesture() != Gesture::PolygonOpen || !m_doc.CurrentImage() || !m_doc.IsIdle())
         return;
     // The corners are the points before the rubber point.
     if (m_doc.m_outlineCount - 1 < 3) {
@@ -297,44 +366,41 @@ void CSelectionTools::ClosePolygon()
 
 void CSelectionTools::OnFocusLost()
 {
-    EndModalGesture(true);
+    if (m_gesture == Gesture::TrackerDrag)
+        EndTrackerDrag(true);
+    else if (m_gesture == Gesture::RubberBand)
+        EndRubberBand(true);
+    else if (m_gesture == Gesture::Painting)
+        m_gesture = Gesture::None;
     m_brush.OnCancel();
 }
 
 void CSelectionTools::OnConfinementLost()
 {
     m_confinement.reset();
-    EndModalGesture(true);
-    m_gesture = Gesture::None;
-    m_dragIndex = 0;
+    switch (m_gesture) {
+    case Gesture::TrackerDrag:
+        EndTrackerDrag(true);
+        break;
+    case Gesture::RubberBand:
+        EndRubberBand(true);
+        break;
+    case Gesture::RectanglePressed:
+    case Gesture::VertexDrag:
+    case Gesture::Pressed:
+        EndPress();
+        break;
+    case Gesture::None:
+    case Gesture::PolygonOpen:
+    case Gesture::Painting:
+        break;
+    }
 }
 
 void CSelectionTools::OnDocumentChanged()
 {
-    const int count = m_doc.m_outlineCount;
-    const bool polygonOpen = count > 1 && !IsOutlineClosed(m_doc);
-    if (m_confinement && m_gesture == Gesture::None && !polygonOpen)
+    if (m_confinement && CurrentGesture() == Gesture::None)
         Release();
-}
-
-bool CSelectionTools::EndModalGesture(bool cancelled)
-{
-    if (m_gesture == Gesture::TrackerDrag)
-        EndTrackerDrag(cancelled);
-    else if (m_gesture == Gesture::RubberBand)
-        EndRubberBand(cancelled);
-    else
-        return false;
-    return true;
-}
-
-void CSelectionTools::ClearOutlineAndRepaint()
-{
-    m_brush.OnCancel();
-    ClearPaintedRegion(m_doc);
-    m_doc.m_sourceRect = {};
-    m_doc.m_outlineCount = 0;
-    m_host.Repaint();
 }
 
 void CSelectionTools::EndTrackerDrag(bool cancelled)

@@ -35,29 +35,32 @@ public:
 
 class CSelectionTools {
 public:
-    // The gesture in progress while the left button is held; the outline itself says whether a polygon is open.
+    // What the tools are in the middle of; every mouse event is handled by what this says.
     enum class Gesture {
-        None,
-        RectangleDrag, // a rectangle being dragged out from its press
-        VertexDrag,    // a vertex of a closed outline being moved
-        TrackerDrag,   // the source-area tracker being moved or resized (Shift)
-        RubberBand,    // a rubber band that toggles the tracker's handles (Shift)
+        None,             // the next press decides by the tool
+        PolygonOpen,      // a polygon being drawn: its rubber point follows the mouse, presses add corners
+        RectanglePressed, // a rectangle being dragged out from its press
+        VertexDrag,       // a vertex of a closed outline being moved
+        TrackerDrag,      // the source-area tracker being moved or resized (Shift)
+        RubberBand,       // a rubber band that toggles the tracker's handles (Shift)
+        Painting,         // a brush or healing stroke
+        Pressed,          // any other press the tools took: its release builds the masks of a closed outline
     };
 
     CSelectionTools(CVoskaDoc& doc, ToolHost& host);
 
     // `control` makes a brush stroke erase.
     void OnLButtonDown(bool shift, int x, int y, bool control = false);
-    void OnMouseMove(bool leftButton, int x, int y);
-    void OnLButtonUp(int x, int y);
+    void OnMouseMove(int x, int y);
+    void OnLButtonUp();
     void OnRButtonDown();
     // Escape clears the outline; on an open polygon Backspace removes the last corner and Enter closes it.
     void OnKeyDown(int key);
-    // The window lost the focus: a tracker drag or rubber band is cancelled.
+    // The window lost the focus: a tracker drag, rubber band or stroke is cancelled.
     void OnFocusLost();
-    // The pointer was set free without the tools (the application lost its activation, a modal dialog opened):
-    // every gesture ends, cancelled, and no later point is clamped into the old rectangle. The next press
-    // confines the pointer again where a gesture needs it.
+    // The pointer was set free without the tools (the application lost its activation, a modal dialog opened),
+    // and the release may go elsewhere: every gesture ends, a tracker drag or rubber band cancelled, and no later
+    // point is clamped into the old rectangle. The next press confines the pointer again where a gesture needs it.
     void OnConfinementLost();
     // After any change of the document: a confinement that no gesture or open polygon needs any more ends.
     void OnDocumentChanged();
@@ -67,7 +70,9 @@ public:
     // The cursor over a client point, Shift held or not.
     Qt::CursorShape CursorAt(int x, int y, bool shift) const;
 
-    Gesture CurrentGesture() const { return m_gesture; }
+    // A polygon is open while the polygon tool is chosen and the document's outline is open; the other gestures
+    // last from a press to its release.
+    Gesture CurrentGesture() const;
     int DragIndex() const { return m_dragIndex; }
     // The band being dragged, normalised, while a rubber band lasts.
     std::optional<CRect> RubberBand() const;
@@ -83,20 +88,29 @@ private:
     void ClampToConfinement(int& x, int& y) const;
     // Index 1..count-1 of the first vertex of a closed outline within 8 image pixels, or 0.
     int VertexNear(const ImagePoint& p) const;
-    // Ends a tracker drag or rubber band, which consume the release, Escape and the right button; false when
-    // neither lasts.
-    bool EndModalGesture(bool cancelled);
+
+    void StartShiftGesture(int x, int y);
+    // A new outline from `p`, the old one merged into the painted region; the pointer is confined.
+    void StartOutline(const ImagePoint& p);
+    void AddCornerOrClose(const ImagePoint& p);
+    void MoveRubberPoint(const ImagePoint& p);
+    void DragRectangleCorner(const ImagePoint& p);
+    void DragVertex(const ImagePoint& p);
+    // Ends a rectangle, vertex drag or plain press as its release does.
+    void EndPress();
     void EndTrackerDrag(bool cancelled);
     void EndRubberBand(bool cancelled);
+    // Escape and the right button: they cancel a tracker drag or rubber band, and otherwise take the outline away,
+    // the right button only when no job runs.
+    void Cancel(bool alsoDuringJob);
     void ClearOutlineAndRepaint();
-    // A polygon being drawn, the tools free to edit it.
-    bool PolygonOpen() const;
     void RemoveLastCorner();
     void ClosePolygon();
 
     CVoskaDoc& m_doc;
     ToolHost& m_host;
     CBrushTool m_brush {m_doc, m_host};
+    // The gesture from a press to its release; an open polygon is read from the document.
     Gesture m_gesture = Gesture::None;
     int m_dragIndex = 0;
     std::optional<CRect> m_confinement;

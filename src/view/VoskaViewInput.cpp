@@ -92,14 +92,14 @@ void CVoskaView::mouseMoveEvent(QMouseEvent* event)
         return;
     const QPoint p = event->position().toPoint();
     UpdateCursor(p, event->modifiers() & Qt::ShiftModifier);
-    m_tools->OnMouseMove(event->buttons() & Qt::LeftButton, p.x(), p.y());
+    m_tools->OnMouseMove(p.x(), p.y());
 }
 
 void CVoskaView::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
     if (m_tools && event->button() == Qt::LeftButton)
-        m_tools->OnLButtonUp(event->position().toPoint().x(), event->position().toPoint().y());
+        m_tools->OnLButtonUp();
 }
 
 void CVoskaView::keyPressEvent(QKeyEvent* event)

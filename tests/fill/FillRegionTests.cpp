@@ -206,7 +206,8 @@ TEST(FillJob, HelperThreadTheSystemRefusesGivesTheSameFill)
 TEST(FillJob, MissingImageStillPostsDone)
 {
     FillDoc d(Textured(50, 50, QImage::Format_RGB32));
-    d.doc.m_targetMask.reset();
+    d.SelectRectangle(10, 10, 30, 30);
+    d.doc.m_image.reset();
     EXPECT_EQ(d.Fill().outcome, FillJobOutcome::NoImage);
     EXPECT_EQ(d.notifier.done, 1);
     EXPECT_FALSE(d.doc.m_busy);
@@ -347,7 +348,8 @@ TEST(FillJob, SameSeedSameResult)
     FillDoc b(Textured(150, 110, QImage::Format_RGB32));
     a.SelectRectangle(60, 40, 90, 70);
     b.SelectRectangle(60, 40, 90, 70);
-    a.Fill();
-    b.Fill();
+    ASSERT_EQ(a.Fill().outcome, FillJobOutcome::Filled);
+    ASSERT_EQ(b.Fill().outcome, FillJobOutcome::Filled);
+    EXPECT_NE(a.Result(), a.original);
     EXPECT_EQ(a.Result(), b.Result());
 }

@@ -3,6 +3,7 @@
 #include "HeifFiles.h"
 #include "RecordingUi.h"
 #include "RetouchFile.h"
+#include "SavedMetadata.h"
 
 #include "framework/imageio/ImageCodecs.h"
 #include "framework/imageio/WebpFile.h"
@@ -23,12 +24,6 @@
 using namespace voska;
 
 namespace {
-
-const QByteArray kXmp = "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-                        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-                        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-                        "<dc:creator><rdf:Seq><rdf:li>Test Photographer</rdf:li></rdf:Seq></dc:creator>"
-                        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
 
 QByteArray ExifBlock(int orientation)
 {
@@ -107,8 +102,8 @@ TEST_P(HeifFiles, OpenFillAndSaveKeepWhatTheFileHeld)
     if (c.metadata || c.orientation != 1)
         recipe.exif = ExifBlock(c.orientation);
     if (c.metadata) {
-        recipe.xmp = kXmp;
-        recipe.icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+        recipe.xmp = test::kXmp;
+        recipe.icc = test::AdobeRgbProfile();
     }
     const QByteArray file = test::EncodeWithLibheif(PhotoLike(c.stored.width(), c.stored.height(), c.alpha), recipe);
     ASSERT_FALSE(file.isEmpty());
@@ -137,18 +132,14 @@ TEST_P(HeifFiles, OpenFillAndSaveKeepWhatTheFileHeld)
         if (png) {
             EXPECT_EQ(result.hasAlphaChannel(), c.alpha);
             EXPECT_EQ(result.depth() > 32, c.bits > 8);
-            auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-            image->readMetadata();
+            test::SavedMetadata read = test::ReadSavedMetadata(path);
             if (c.metadata) {
-                EXPECT_EQ(image->exifData()["Exif.Image.Artist"].toString(), "Test Photographer");
-                EXPECT_NE(image->xmpPacket().find("Test Photographer"), std::string::npos);
-                ASSERT_TRUE(image->iccProfileDefined());
-                EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image->iccProfile()->pData_),
-                              int(image->iccProfile()->size_)),
-                    recipe.icc);
+                EXPECT_EQ(read.exif["Exif.Image.Artist"].toString(), "Test Photographer");
+                EXPECT_EQ(read.xmp, test::kXmp);
+                EXPECT_EQ(read.icc, recipe.icc);
             }
             if (!recipe.exif.isEmpty()) {
-                EXPECT_EQ(image->exifData()["Exif.Image.Orientation"].toLong(), 1);
+                EXPECT_EQ(read.exif["Exif.Image.Orientation"].toLong(), 1);
             }
             continue;
         }
@@ -157,7 +148,7 @@ TEST_P(HeifFiles, OpenFillAndSaveKeepWhatTheFileHeld)
         EXPECT_EQ(facts.alpha, c.alpha);
         if (c.metadata) {
             EXPECT_TRUE(facts.exif.contains("Test Photographer"));
-            EXPECT_EQ(facts.xmp, kXmp);
+            EXPECT_EQ(facts.xmp, test::kXmp);
             EXPECT_EQ(facts.icc, recipe.icc);
         }
         if (!recipe.exif.isEmpty()) {
@@ -223,8 +214,8 @@ TEST_F(PhotoFiles, WebpKeepsExifXmpAndProfile)
 {
     ImageMetadata metadata;
     metadata.exif = ExifBlock(1);
-    metadata.xmp = kXmp;
-    metadata.icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    metadata.xmp = test::kXmp;
+    metadata.icc = test::AdobeRgbProfile();
     QBuffer png;
     png.open(QIODevice::WriteOnly);
     const QImage photo = PhotoLike(160, 120, false).convertToFormat(QImage::Format_RGB32);
@@ -235,13 +226,10 @@ TEST_F(PhotoFiles, WebpKeepsExifXmpAndProfile)
     EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join('\n').toStdString();
     EXPECT_FALSE(IsLossless(output));
     EXPECT_GE(PsnrOutside(photo, QImage(output), hole), 40.0);
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(output).toStdString());
-    image->readMetadata();
-    EXPECT_EQ(image->exifData()["Exif.Image.Artist"].toString(), "Test Photographer");
-    EXPECT_NE(image->xmpPacket().find("Test Photographer"), std::string::npos);
-    ASSERT_TRUE(image->iccProfileDefined());
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image->iccProfile()->pData_), int(image->iccProfile()->size_)),
-        metadata.icc);
+    test::SavedMetadata read = test::ReadSavedMetadata(output);
+    EXPECT_EQ(read.exif["Exif.Image.Artist"].toString(), "Test Photographer");
+    EXPECT_TRUE(read.xmp.contains("Test Photographer")); // Exiv2 writes a WebP's packet anew as it reads it
+    EXPECT_EQ(read.icc, metadata.icc);
 }
 
 // A lossless WebP stays lossless: outside the fill every pixel, alpha too, as it was.
@@ -330,9 +318,20 @@ TEST_F(PhotoFiles, TruncatedFilesAreRefusedWithAMessage)
     }
 }
 
-// A picture whose header claims more pixels than the program takes is refused before anything is decoded.
-TEST_F(PhotoFiles, OversizedPictureIsRefusedBeforeDecoding)
+// A picture whose header claims more pixels than the program takes, or than the memory holds, is refused before
+// anything is decoded.
+TEST_F(PhotoFiles, PicturesTooLargeAreRefusedBeforeDecoding)
 {
+    {
+        CVoskaDoc doc(ui);
+        doc.SetMemoryProbe([]() -> std::int64_t { return 1 << 20; });
+        ASSERT_FALSE(doc.OpenDocumentFile(Heic("in.heic")));
+        ASSERT_EQ(ui.errors.size(), 1);
+        EXPECT_TRUE(ui.errors[0].startsWith(LoadString(IDS_IMAGE_TOO_LARGE).section('%', 0, 0)))
+            << ui.errors[0].toStdString();
+        ui.errors.clear();
+    }
+
     QByteArray file = test::EncodeWithLibheif(PhotoLike(160, 120, false), {});
     const qsizetype ispe = file.indexOf("ispe");
     ASSERT_GT(ispe, 0);
@@ -349,7 +348,7 @@ TEST_F(PhotoFiles, MetadataOverTheBoundAreLeftOutWithAWarning)
 {
     test::HeifRecipe recipe;
     recipe.exif = ExifBlock(1);
-    recipe.xmp = kXmp;
+    recipe.xmp = test::kXmp;
     recipe.xmp.insert(recipe.xmp.indexOf("</rdf:RDF>"), QByteArray(5 << 20, ' '));
     ASSERT_TRUE(Opens(Heic("large.heic", recipe)));
     const auto line = [](unsigned part) {

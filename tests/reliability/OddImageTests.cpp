@@ -188,7 +188,7 @@ TEST_F(OddImages, PolygonClicksUntilTheOutlineIsFullThenCloseAndFill)
     CSelectionTools tools(doc, host);
     auto click = [&](int x, int y) {
         tools.OnLButtonDown(false, x, y);
-        tools.OnLButtonUp(x, y);
+        tools.OnLButtonUp();
     };
     // The first click makes two points; every later one adds one, scattered over a small box away from the first.
     click(90, 100);

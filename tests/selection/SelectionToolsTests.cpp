@@ -54,13 +54,13 @@ struct ToolFixture {
     void Click(int x, int y, bool shift = false)
     {
         tools.OnLButtonDown(shift, x, y);
-        tools.OnLButtonUp(x, y);
+        tools.OnLButtonUp();
     }
     void Drag(int x0, int y0, int x1, int y1, bool shift = false)
     {
         tools.OnLButtonDown(shift, x0, y0);
-        tools.OnMouseMove(true, x1, y1);
-        tools.OnLButtonUp(x1, y1);
+        tools.OnMouseMove(x1, y1);
+        tools.OnLButtonUp();
     }
     std::vector<ImagePoint> Outline() const
     {
@@ -86,24 +86,24 @@ TEST(SelectionTools, PolygonFromFirstClickToClosing)
     f.tools.OnLButtonDown(false, 100, 50);
     EXPECT_EQ(f.Outline(), (P {{100, 50}, {101, 50}}));
     EXPECT_TRUE(f.host.confined);
-    f.tools.OnLButtonUp(100, 50);
+    f.tools.OnLButtonUp();
     EXPECT_TRUE(f.host.confined);
 
-    f.tools.OnMouseMove(false, 180, 60);
+    f.tools.OnMouseMove(180, 60);
     EXPECT_EQ(f.Outline().back(), (ImagePoint {180, 60}));
     f.Click(200, 50);
     f.Click(200, 50); // the same place twice: a corner equal to the previous one
     EXPECT_EQ(f.Outline(), (P {{100, 50}, {200, 50}, {200, 50}, {200, 50}}));
     f.Click(150, 150);
 
-    f.tools.OnMouseMove(false, 105, 45); // within 8 pixels of the first point: snaps beside it
+    f.tools.OnMouseMove(105, 45); // within 8 pixels of the first point: snaps beside it
     EXPECT_EQ(f.Outline().back(), (ImagePoint {101, 50}));
     EXPECT_FALSE(IsOutlineClosed(f.doc));
     f.tools.OnLButtonDown(false, 105, 45);
     EXPECT_TRUE(IsOutlineClosed(f.doc));
     EXPECT_FALSE(f.host.confined);
     EXPECT_EQ(f.doc.m_sourceRect, ImageRect {}); // masks are built on the release
-    f.tools.OnLButtonUp(105, 45);
+    f.tools.OnLButtonUp();
     EXPECT_EQ(f.doc.m_targetBounds, (ImageRect {100, 50, 100, 100}));
     EXPECT_EQ(f.doc.m_sourceRect, (ImageRect {50, 45, 200, 110}));
 }
@@ -133,8 +133,8 @@ TEST(SelectionTools, VertexDragInEveryTool)
         f.tools.OnLButtonDown(false, 198, 53); // near vertex 1 at (200, 50)
         EXPECT_EQ(f.tools.DragIndex(), 1);
         EXPECT_TRUE(f.host.confined);
-        f.tools.OnMouseMove(true, 250, 40);
-        f.tools.OnLButtonUp(250, 40);
+        f.tools.OnMouseMove(250, 40);
+        f.tools.OnLButtonUp();
         EXPECT_EQ(f.Outline(), (P {{100, 50}, {250, 40}, {150, 150}, {100, 50}})) << tool;
         EXPECT_EQ(f.doc.m_targetBounds, (ImageRect {100, 40, 150, 110})) << tool;
         EXPECT_FALSE(f.host.confined);
@@ -147,8 +147,8 @@ TEST(SelectionTools, DraggingTheClosingPointMovesPointZero)
     f.DrawTriangle();
     f.tools.OnLButtonDown(false, 96, 47);
     EXPECT_EQ(f.tools.DragIndex(), 3);
-    f.tools.OnMouseMove(true, 90, 90);
-    f.tools.OnLButtonUp(90, 90);
+    f.tools.OnMouseMove(90, 90);
+    f.tools.OnLButtonUp();
     EXPECT_EQ(f.Outline(), (P {{90, 90}, {200, 50}, {150, 150}, {90, 90}}));
     EXPECT_TRUE(IsOutlineClosed(f.doc));
 }
@@ -188,8 +188,8 @@ TEST(SelectionTools, ShiftDragBeforeAnySourceAreaIsARubberBand)
     f.tools.OnLButtonDown(true, 3, 3); // where the empty tracker's top-left handle would be
     EXPECT_EQ(f.tools.CurrentGesture(), CSelectionTools::Gesture::RubberBand);
     EXPECT_EQ(f.tools.CursorAt(3, 3, true), Qt::CrossCursor); // the polygon tool's, no handle's
-    f.tools.OnMouseMove(true, 60, 60);
-    f.tools.OnLButtonUp(60, 60);
+    f.tools.OnMouseMove(60, 60);
+    f.tools.OnLButtonUp();
     EXPECT_EQ(f.doc.m_sourceTracker.m_rect, CRect {});
     EXPECT_EQ(f.doc.m_sourceRect, ImageRect {});
 }
@@ -207,7 +207,7 @@ TEST(SelectionTools, TrackerDragThatEndsWhereItStartedOrIsCancelledChangesNothin
     f.doc.m_sourceRect = before;
     for (bool escape : {true, false}) {
         f.tools.OnLButtonDown(true, 150, 100);
-        f.tools.OnMouseMove(true, 190, 120);
+        f.tools.OnMouseMove(190, 120);
         EXPECT_EQ(f.doc.m_sourceTracker.m_rect, (CRect {90, 65, 290, 175}));
         if (escape)
             f.tools.OnKeyDown(Qt::Key_Escape);
@@ -217,7 +217,7 @@ TEST(SelectionTools, TrackerDragThatEndsWhereItStartedOrIsCancelledChangesNothin
         EXPECT_EQ(f.doc.m_sourceTracker.m_rect, (CRect {50, 45, 250, 155}));
         EXPECT_EQ(f.doc.m_outlineCount, 4);
         EXPECT_FALSE(f.host.confined);
-        f.tools.OnLButtonUp(190, 120);
+        f.tools.OnLButtonUp();
         EXPECT_EQ(f.doc.m_sourceRect, before);
     }
 }
@@ -286,7 +286,7 @@ TEST(SelectionTools, ConfinedPointsAreClampedIntoTheVisibleImage)
     ToolFixture f;
     f.host.width = 300;
     f.Click(100, 50);
-    f.tools.OnMouseMove(false, 900, -40);
+    f.tools.OnMouseMove(900, -40);
     EXPECT_EQ(f.Outline().back(), (ImagePoint {299, 0}));
 }
 
@@ -323,7 +323,7 @@ TEST(SelectionTools, ConfinementEndsWithTheOpenPolygonItServes)
     f.tools.OnLButtonDown(false, 100, 50);
     f.tools.OnDocumentChanged();
     EXPECT_TRUE(f.host.confined); // the rectangle is being dragged out
-    f.tools.OnLButtonUp(100, 50);
+    f.tools.OnLButtonUp();
     EXPECT_FALSE(f.host.confined);
 }
 
