@@ -1,12 +1,12 @@
 // Times opening and saving a 12-megapixel HEIC and AVIF photo beside libheif's own tools (heif-convert to PNG,
 // heif-enc at the same quality, package libheif-examples), and prints the PSNR of the pixels outside a fill after a
 // save at the default quality.
+#include "Programs.h"
 #include "cli/ConsoleUi.h"
 #include "cli/RegionArguments.h"
 #include "cli/TerminalProgress.h"
 #include "document/VoskaDoc.h"
 #include "fill/FillRegion.h"
-#include "Programs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -86,9 +86,12 @@ QImage Decoded(const QString& path)
 void Measure(const QString& folder, const QString& png, const char* extension)
 {
     const QString photo = folder + "/photo." + extension;
-    const double encodeTheirs
-        = Fastest([&] { Run({"heif-enc", "-q", "90", "-o", photo.toStdString(), png.toStdString()}); });
-    const double openTheirs = Fastest([&] { Run({"heif-convert", photo.toStdString(), (folder + "/theirs.png").toStdString()}); });
+    const double encodeTheirs = Fastest([&] {
+        Run({"heif-enc", "-q", "90", "-o", photo.toStdString(), png.toStdString()});
+    });
+    const double openTheirs = Fastest([&] {
+        Run({"heif-convert", photo.toStdString(), (folder + "/theirs.png").toStdString()});
+    });
     ConsoleUi ui;
     CVoskaDoc doc(ui);
     const double openOurs = Fastest([&] {
@@ -109,8 +112,8 @@ void Measure(const QString& folder, const QString& png, const char* extension)
     });
     std::printf("%-5s open %6.3f s  heif-convert to PNG %6.3f s  ratio %4.2f | save %6.3f s  heif-enc -q 90 %6.3f s  "
                 "ratio %4.2f | PSNR outside the fill %5.2f dB\n",
-        extension, openOurs, openTheirs, openOurs / openTheirs, saveOurs, encodeTheirs, saveOurs / encodeTheirs,
-        PsnrOutside(Decoded(photo), Decoded(saved), hole));
+                extension, openOurs, openTheirs, openOurs / openTheirs, saveOurs, encodeTheirs, saveOurs / encodeTheirs,
+                PsnrOutside(Decoded(photo), Decoded(saved), hole));
 }
 
 } // namespace

@@ -75,7 +75,7 @@ QByteArray EncodeWithLibheif(const QImage& image, const HeifRecipe& recipe)
     if (heif_context_encode_image(context.get(), pixels, encoder, options.get(), &handle).code != heif_error_Ok)
         return {};
     const std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> ownedHandle(handle,
-        heif_image_handle_release);
+                                                                                             heif_image_handle_release);
     if (!recipe.exif.isEmpty())
         heif_context_add_exif_metadata(context.get(), handle, recipe.exif.constData(), int(recipe.exif.size()));
     if (!recipe.xmp.isEmpty())
@@ -140,7 +140,8 @@ QImage DecodeWithLibheif(const QString& path)
         for (int x = 0; x < width; ++x) {
             out[4 * x + 3] = 65535;
             for (int c = 0; c < channels; ++c) {
-                const uint32_t value = deep ? reinterpret_cast<const uint16_t*>(row)[channels * x + c] : row[channels * x + c];
+                const uint32_t value =
+                    deep ? reinterpret_cast<const uint16_t*>(row)[channels * x + c] : row[channels * x + c];
                 out[4 * x + c] = uint16_t(value * 65535 / ((1u << bits) - 1));
             }
         }

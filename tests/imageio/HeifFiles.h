@@ -11,10 +11,10 @@ namespace voska::test {
 
 struct HeifRecipe {
     heif_compression_format codec = heif_compression_HEVC;
-    int bits = 8;            // 8, 10 or 12
+    int bits = 8; // 8, 10 or 12
     int quality = 90;
-    int orientation = 1;     // EXIF numbering, written as the container's rotation and mirroring
-    QByteArray exif;         // a TIFF-structured block
+    int orientation = 1; // EXIF numbering, written as the container's rotation and mirroring
+    QByteArray exif;     // a TIFF-structured block
     QByteArray xmp;
     QByteArray icc;
 };

@@ -111,7 +111,7 @@ void ReadMetadata(const heif_image_handle* handle, ImageMetadata* metadata, Meta
     const size_t iccSize = hasIcc ? heif_image_handle_get_raw_color_profile_size(handle) : 0;
     if (exifSize + xmpSize + iccSize > size_t(kMaxMetadataBytes)) {
         for (const auto& [size, part] : {std::pair(exifSize, MetadataPart::Exif), std::pair(xmpSize, MetadataPart::Xmp),
-                 std::pair(iccSize, MetadataPart::Icc)})
+                                         std::pair(iccSize, MetadataPart::Icc)})
             if (size > 0)
                 AddLoss(losses, {part, LossReason::OverReadLimit});
         return;
@@ -135,7 +135,7 @@ void ReadMetadata(const heif_image_handle* handle, ImageMetadata* metadata, Meta
     if (heif_image_handle_get_nclx_color_profile(handle, &described).code == heif_error_Ok && described) {
         const Nclx nclx(described);
         metadata->nclx = NclxColour {uint16_t(nclx->color_primaries), uint16_t(nclx->transfer_characteristics),
-            uint16_t(nclx->matrix_coefficients), nclx->full_range_flag != 0};
+                                     uint16_t(nclx->matrix_coefficients), nclx->full_range_flag != 0};
     }
 }
 
@@ -148,14 +148,22 @@ QColorSpace ColourSpaceOf(const ImageMetadata& metadata)
         return {};
     QColorSpace::Primaries primaries;
     switch (metadata.nclx->primaries) {
-    case heif_color_primaries_ITU_R_BT_709_5: primaries = QColorSpace::Primaries::SRgb; break;
-    case heif_color_primaries_SMPTE_EG_432_1: primaries = QColorSpace::Primaries::DciP3D65; break;
-    default: return {};
+    case heif_color_primaries_ITU_R_BT_709_5:
+        primaries = QColorSpace::Primaries::SRgb;
+        break;
+    case heif_color_primaries_SMPTE_EG_432_1:
+        primaries = QColorSpace::Primaries::DciP3D65;
+        break;
+    default:
+        return {};
     }
     switch (metadata.nclx->transfer) {
-    case heif_transfer_characteristic_IEC_61966_2_1: return QColorSpace(primaries, QColorSpace::TransferFunction::SRgb);
-    case heif_transfer_characteristic_linear: return QColorSpace(primaries, QColorSpace::TransferFunction::Linear);
-    default: return {};
+    case heif_transfer_characteristic_IEC_61966_2_1:
+        return QColorSpace(primaries, QColorSpace::TransferFunction::SRgb);
+    case heif_transfer_characteristic_linear:
+        return QColorSpace(primaries, QColorSpace::TransferFunction::Linear);
+    default:
+        return {};
     }
 }
 
@@ -190,8 +198,9 @@ QImage ToQImage(const heif_image* decoded, bool alpha, bool premultiplied)
         return {};
     const int channels = alpha ? 4 : 3;
     if (bits <= 8) {
-        const QImage::Format format
-            = !alpha ? QImage::Format_RGB32 : premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
+        const QImage::Format format = !alpha ? QImage::Format_RGB32
+            : premultiplied                  ? QImage::Format_ARGB32_Premultiplied
+                                             : QImage::Format_ARGB32;
         QImage image = NewImage(width, height, format);
         for (int y = 0; !image.isNull() && y < height; ++y) {
             const uint8_t* in = pixels + qsizetype(y) * stride;
@@ -201,8 +210,9 @@ QImage ToQImage(const heif_image* decoded, bool alpha, bool premultiplied)
         }
         return image;
     }
-    const QImage::Format format
-        = !alpha ? QImage::Format_RGBX64 : premultiplied ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA64;
+    const QImage::Format format = !alpha ? QImage::Format_RGBX64
+        : premultiplied                  ? QImage::Format_RGBA64_Premultiplied
+                                         : QImage::Format_RGBA64;
     QImage image = NewImage(width, height, format);
     // Stretched to the full 16 bits, the top bits repeated below, so that white stays white.
     const int up = 16 - bits;
@@ -350,7 +360,7 @@ HeifImage FromQImage(const QImage& image, int bits)
 // 10 or 12 bits as the file had them; 10, as most players take, for other pictures of more than 8 bits.
 int BitsToSave(const QImage& image, const ImageMetadata& metadata)
 {
-    if (QImage::toPixelFormat(image.format()).bitsPerPixel() <= 32)
+    if (image.depth() <= 32 && image.format() != QImage::Format_Grayscale16)
         return 8;
     return metadata.bitDepth == 12 ? 12 : 10;
 }
@@ -379,8 +389,8 @@ Nclx OutputNclx(const ImageMetadata& metadata, bool lossless)
 
 heif_error WriteToDevice(heif_context*, const void* data, size_t size, void* device)
 {
-    const bool written = static_cast<QIODevice*>(device)->write(static_cast<const char*>(data), qint64(size))
-        == qint64(size);
+    const bool written =
+        static_cast<QIODevice*>(device)->write(static_cast<const char*>(data), qint64(size)) == qint64(size);
     return {written ? heif_error_Ok : heif_error_Encoding_error, heif_suberror_Unspecified, ""};
 }
 
@@ -439,7 +449,8 @@ bool EncodeHeif(const QImage& image, HeifCodec codec, int quality, const ImageMe
     options->save_two_colr_boxes_when_ICC_and_nclx_available = metadata.nclx.has_value();
     options->output_nclx_profile = nclx.get();
     heif_image_handle* encoded = nullptr;
-    if (heif_context_encode_image(context.get(), pixels.get(), encoder.get(), options.get(), &encoded).code != heif_error_Ok)
+    if (heif_context_encode_image(context.get(), pixels.get(), encoder.get(), options.get(), &encoded).code
+        != heif_error_Ok)
         return false;
     const Handle handle(encoded);
     const QByteArray exif = UprightExif(metadata.exif, image.width(), image.height(), ExifRoom::Unlimited, losses);
@@ -448,8 +459,9 @@ bool EncodeHeif(const QImage& image, HeifCodec codec, int quality, const ImageMe
             != heif_error_Ok)
         AddLoss(losses, {MetadataPart::Exif, LossReason::FormatLimit});
     if (!metadata.xmp.isEmpty()
-        && heif_context_add_XMP_metadata(context.get(), handle.get(), metadata.xmp.constData(), int(metadata.xmp.size()))
-               .code
+        && heif_context_add_XMP_metadata(context.get(), handle.get(), metadata.xmp.constData(),
+                                         int(metadata.xmp.size()))
+                .code
             != heif_error_Ok)
         AddLoss(losses, {MetadataPart::Xmp, LossReason::FormatLimit});
     if (!metadata.comment.isEmpty())

@@ -85,8 +85,8 @@ QByteArray EncodePicture(const QImage& image, int quality, bool lossless, CodecP
     picture.writer = WebPMemoryWrite;
     picture.custom_ptr = &writer;
     const bool encoded = WebPEncode(&config, &picture);
-    QByteArray bitstream = encoded ? QByteArray(reinterpret_cast<const char*>(writer.mem), qsizetype(writer.size))
-                                   : QByteArray();
+    QByteArray bitstream =
+        encoded ? QByteArray(reinterpret_cast<const char*>(writer.mem), qsizetype(writer.size)) : QByteArray();
     WebPMemoryWriterClear(&writer);
     return bitstream;
 }
@@ -119,8 +119,8 @@ bool EncodeWebp(const QImage& image, int quality, const ImageMetadata& metadata,
     WebPDataInit(&assembled);
     if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK)
         return false;
-    const bool written = device.write(reinterpret_cast<const char*>(assembled.bytes), qint64(assembled.size))
-        == qint64(assembled.size);
+    const bool written =
+        device.write(reinterpret_cast<const char*>(assembled.bytes), qint64(assembled.size)) == qint64(assembled.size);
     WebPDataClear(&assembled);
     return written;
 }
