@@ -9,6 +9,8 @@ the other."""
 import hashlib
 
 KINDS = ["silhouette", "wire", "blob", "edge", "texture", "structure"]
+HALVES = ("tune", "held-out")
+GROUPS = (("tuning half", ("tune",)), ("held-out half", ("held-out",)), ("all cases", HALVES))
 
 CASES = {
     "bike": {
@@ -211,6 +213,13 @@ CASES = {
 def half(name):
     """Fixed by the name, not by the photo or the order of the table: adding a case moves no other case."""
     return "tune" if hashlib.sha1(name.encode()).digest()[0] % 2 == 0 else "held-out"
+
+
+def groups(halves):
+    """The groups of GROUPS to report for cases of these halves: each half there is, and both together when both
+    are."""
+    present = [(title, group) for title, group in GROUPS if set(group) & set(halves)]
+    return present if len(present) == 3 else present[:1]
 
 
 def table(photos=None):

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Quality harness for the fill methods: cuts holes of known truth, shaped like what people remove, into photos
 shipped by Debian packages, fills them with both Voska methods and with OpenCV's and G'MIC's inpainting, and prints
-PSNR, SSIM, texture ratio and seconds per method for a tuning half and a held-out half of the cases, with contact
-sheets of the fills.
+PSNR, low-pass PSNR, SSIM, texture ratio and seconds per method for a tuning half and a held-out half of the cases,
+with contact sheets of the fills and blind sheets for judges to rank (tally.py counts their rankings).
 
 Run with Debian's /usr/bin/python3 (it sees python3-opencv and python3-skimage)."""
 
@@ -21,6 +21,7 @@ from dataclasses import dataclass  # noqa: E402
 
 import numpy as np  # noqa: E402
 
+import blind  # noqa: E402
 import cases as case_table  # noqa: E402
 import fills  # noqa: E402
 import photos  # noqa: E402
@@ -66,7 +67,7 @@ def build_cases(args):
 def summary(cases):
     by = Counter((c.kind, c.half) for c in cases)
     print(f"{len(cases)} cases from {len({c.photo for c in cases})} photos: "
-          + ", ".join(f"{h} {sum(c.half == h for c in cases)}" for h in report.HALVES))
+          + ", ".join(f"{h} {sum(c.half == h for c in cases)}" for h in case_table.HALVES))
     print("  " + ", ".join(f"{k} {by[(k, 'tune')]}+{by[(k, 'held-out')]}" for k in case_table.KINDS
                            if by[(k, 'tune')] + by[(k, 'held-out')]) + "  (tune+held-out)")
 
@@ -99,6 +100,10 @@ def parse():
                         help="contact sheet of the fills (pages -01, -02... past 16 cases); 'none' for none")
     parser.add_argument("--sheet-methods", nargs="+", choices=fills.METHODS, help="only these methods on the sheet")
     parser.add_argument("--sheet-kinds", nargs="+", choices=case_table.KINDS, help="only these kinds on the sheet")
+    parser.add_argument("--blind", metavar="DIR",
+                        help="blind ranking sheets into DIR/sheets, the key into DIR/key.json (methods: "
+                             + ", ".join(blind.METHODS) + " unless --methods)")
+    parser.add_argument("--blind-seed", type=int, default=1, help="seed of the order of the fills on blind sheets")
     parser.add_argument("--holes-sheet", metavar="PATH",
                         help="draw the holes over their photos into PATH-01.png... and stop, to check placements")
     parser.add_argument("--list", action="store_true", help="list the cases and stop")
@@ -122,7 +127,7 @@ def main():
             print(f"holes: {path}")
         return
 
-    names = args.methods or fills.METHODS
+    names = args.methods or (blind.METHODS if args.blind else fills.METHODS)
     if any(m in fills.GMIC_PEERS for m in names) and shutil.which("gmic") is None:
         sys.exit("gmic is missing: apt-get install gmic")
     with tempfile.TemporaryDirectory(prefix="voska-quality-") as own:
@@ -182,18 +187,15 @@ def run(args, cases, names, fill_tool):
         for m in names:
             fill = fills_by_case.get((case.name, m))
             if fill is not None:
-                rows[m][case.name] = report.scores(fill, case.truth, case.mask) + (results[(case.name, m)][1],)
+                rows[m][case.name] = report.scores(fill, case.truth, case.mask, results[(case.name, m)][1])
         if args.per_case:
             print(f"{case.name} ({case.kind}, {case.half}, {int((case.mask > 0).sum())} px):",
-                  "  ".join(f"{m} {rows[m][case.name][0]:.2f}/{rows[m][case.name][1]:.3f}/"
-                            f"{rows[m][case.name][2]:.2f}/{rows[m][case.name][3]:.1f}s"
-                            for m in names if case.name in rows[m]), flush=True)
+                  "  ".join(f"{m} {r.psnr:.2f}/{r.lowpass:.2f}/{r.ssim:.3f}/{r.texture:.2f}/{r.seconds:.1f}s"
+                            for m in names for r in [rows[m].get(case.name)] if r), flush=True)
 
-    for title, halves in (("tuning half", ("tune",)), ("held-out half", ("held-out",)),
-                          ("all cases", report.HALVES)):
+    for title, halves in case_table.groups({c.half for c in cases}):
         chosen = {c.name for c in cases if c.half in halves}
-        if chosen:
-            report.method_table(f"{title} ({len(chosen)} cases)", rows, names, chosen, left_out)
+        report.method_table(f"{title} ({len(chosen)} cases)", rows, names, chosen, left_out)
     report.left_out_note(rows, names, cases, limits, left_out)
     report.kind_tables(rows, names, cases, left_out)
     report.fine_against_standard(rows, cases)
@@ -206,6 +208,9 @@ def run(args, cases, names, fill_tool):
         if shown:
             for path in report.contact_sheets(args.sheet, shown, fills_by_case, rows, sheet_names):
                 print(f"contact sheet: {path}")
+    if args.blind:
+        key = blind.write(args.blind, cases, fills_by_case, names, args.blind_seed)
+        print(f"blind sheets and a rankings template: {os.path.join(args.blind, blind.SHEETS)}; the key: {key}")
 
 
 if __name__ == "__main__":

@@ -2,14 +2,14 @@
 
 import math
 import os
+from collections import namedtuple
 
 import cv2
 import numpy as np
 from skimage.metrics import structural_similarity
 
-from cases import KINDS
+from cases import GROUPS, KINDS, groups
 
-HALVES = ("tune", "held-out")
 WORSE_BY = 1.5  # dB: fine doing this much worse than standard on a case is a loss worth naming
 
 
@@ -22,13 +22,31 @@ def gradient_magnitude(image):
     return np.hypot(cv2.Sobel(lum, cv2.CV_64F, 1, 0), cv2.Sobel(lum, cv2.CV_64F, 0, 1))
 
 
-def scores(fill, truth, mask):
-    """PSNR over the hole's pixels, SSIM's map averaged over them, and the fill's mean gradient in the hole over the
-    truth's (below 1: smoother than the photo)."""
-    hole = mask > 0
+# Blurred this much, a fill in the wrong phase of a texture costs little and one with the wrong colours or structure
+# in a place costs as much as before: it tells where things are without rewarding blur.
+LOW_PASS_SIGMA = 4.0
+
+Score = namedtuple("Score", "psnr lowpass ssim texture seconds")
+COLUMNS = (("psnr", "PSNR", "{:.2f}"), ("lowpass", "low-pass", "{:.2f}"), ("ssim", "SSIM", "{:.3f}"),
+           ("texture", "texture", "{:.2f}"))
+
+
+def psnr(fill, truth, hole):
     diff = fill.astype(np.float64)[hole] - truth.astype(np.float64)[hole]
     mse = float(np.mean(diff ** 2))
-    psnr = 99.0 if mse == 0 else 10 * math.log10(255.0 ** 2 / mse)
+    return 99.0 if mse == 0 else 10 * math.log10(255.0 ** 2 / mse)
+
+
+def low_pass(image):
+    """The whole image blurred, so that the hole's pixels near its border mix in the same surroundings for the
+    fill and for the truth."""
+    return cv2.GaussianBlur(image.astype(np.float64), (0, 0), LOW_PASS_SIGMA)
+
+
+def scores(fill, truth, mask, seconds):
+    """PSNR over the hole's pixels, the same after both images are blurred, SSIM's map averaged over the hole, and
+    the fill's mean gradient in the hole over the truth's (below 1: smoother than the photo)."""
+    hole = mask > 0
     ys, xs = np.nonzero(hole)
     y0, y1 = max(0, ys.min() - 8), min(mask.shape[0], ys.max() + 9)
     x0, x1 = max(0, xs.min() - 8), min(mask.shape[1], xs.max() + 9)
@@ -37,7 +55,7 @@ def scores(fill, truth, mask):
     ssim = float(ssim_map.mean(axis=2)[hole[y0:y1, x0:x1]].mean())
     truth_texture = gradient_magnitude(truth)[hole].mean()
     texture = gradient_magnitude(fill)[hole].mean() / truth_texture if truth_texture > 0 else 1.0
-    return psnr, ssim, texture
+    return Score(psnr(fill, truth, hole), psnr(low_pass(fill), low_pass(truth), hole), ssim, texture, seconds)
 
 
 def shown(m, left_out):
@@ -46,12 +64,14 @@ def shown(m, left_out):
 
 def method_table(title, rows, names, chosen, left_out):
     print(f"\n{title}")
-    print(f"{'method':<17}{'PSNR':>7}{'SSIM':>7}{'texture':>9}{'seconds':>9}{'cases':>7}")
+    print(f"{'method':<17}" + "".join(f"{heading:>10}" for _, heading, _ in COLUMNS) + f"{'seconds':>10}{'cases':>7}")
     for m in names:
-        values = np.array([rows[m][c] for c in sorted(chosen) if c in rows[m]])
-        if len(values):
-            print(f"{shown(m, left_out):<17}{values[:, 0].mean():7.2f}{values[:, 1].mean():7.3f}"
-                  f"{values[:, 2].mean():9.2f}{values[:, 3].mean():9.2f}{len(values):7d}")
+        values = [rows[m][c] for c in sorted(chosen) if c in rows[m]]
+        if values:
+            print(f"{shown(m, left_out):<17}"
+                  + "".join(f"{form.format(np.mean([getattr(v, field) for v in values])):>10}"
+                            for field, _, form in COLUMNS + (("seconds", "", "{:.2f}"),))
+                  + f"{len(values):7d}")
 
 
 def left_out_note(rows, names, cases, limits, left_out):
@@ -65,42 +85,48 @@ def left_out_note(rows, names, cases, limits, left_out):
         print(f"\n* {m} fills only holes up to {limits[m]} px, for time: it leaves out {len(skipped)} cases ({kinds})")
         same = [n for n in names if n != m and all(c in rows[n] for c in kept)]
         if kept and same:
-            print(f"  on its {len(kept)} cases, PSNR/SSIM: "
-                  + ", ".join(f"{n} {np.mean([rows[n][c][0] for c in kept]):.2f}/"
-                              f"{np.mean([rows[n][c][1] for c in kept]):.3f}" for n in [m] + same))
+            print(f"  on its {len(kept)} cases, PSNR/low-pass/SSIM: "
+                  + ", ".join(f"{n} {np.mean([rows[n][c].psnr for c in kept]):.2f}/"
+                              f"{np.mean([rows[n][c].lowpass for c in kept]):.2f}/"
+                              f"{np.mean([rows[n][c].ssim for c in kept]):.3f}" for n in [m] + same))
 
 
 def kind_tables(rows, names, cases, left_out):
-    kinds = [k for k in KINDS if any(c.kind == k for c in cases)]
-    counts = {k: sum(c.kind == k for c in cases) for k in kinds}
-    for column, label, form in ((0, "PSNR (dB)", "{:11.2f}"), (2, "texture ratio", "{:11.2f}")):
-        print(f"\nper kind, {label}, all cases")
-        print(f"{'method':<17}" + "".join(f"{k:>11}" for k in kinds))
-        print(f"{'(cases)':<17}" + "".join(f"{counts[k]:>11d}" for k in kinds))
-        for m in names:
-            if left_out.get(m):
-                print(f"{'(' + shown(m, left_out) + ')':<17}"
-                      + "".join(f"{sum(c.kind == k and c.name in rows[m] for c in cases):>11d}" for k in kinds))
-        for m in names:
-            cells = []
-            for k in kinds:
-                values = [rows[m][c.name][column] for c in cases if c.kind == k and c.name in rows[m]]
-                cells.append(form.format(np.mean(values)) if values else f"{'-':>11}")
-            print(f"{shown(m, left_out):<17}" + "".join(cells))
+    for title, halves in groups({c.half for c in cases}):
+        chosen = [c for c in cases if c.half in halves]
+        kinds = [k for k in KINDS if any(c.kind == k for c in chosen)]
+        for field, heading, form in COLUMNS:
+            print(f"\nper kind, {heading}, {title}")
+            print(f"{'method':<17}" + "".join(f"{k:>11}" for k in kinds))
+            print(f"{'(cases)':<17}" + "".join(f"{sum(c.kind == k for c in chosen):>11d}" for k in kinds))
+            for m in names:
+                if left_out.get(m):
+                    print(f"{'(' + shown(m, left_out) + ')':<17}"
+                          + "".join(f"{sum(c.kind == k and c.name in rows[m] for c in chosen):>11d}" for k in kinds))
+            for m in names:
+                cells = []
+                for k in kinds:
+                    values = [getattr(rows[m][c.name], field) for c in chosen if c.kind == k and c.name in rows[m]]
+                    cells.append(f"{form.format(np.mean(values)) if values else '-':>11}")
+                print(f"{shown(m, left_out):<17}" + "".join(cells))
 
 
 def fine_against_standard(rows, cases):
     fine, standard = rows.get("voska-fine", {}), rows.get("voska-standard", {})
+    if not fine or not standard:
+        return
     print("\nvoska-fine against voska-standard (PSNR)")
-    for title, halves in (("tuning half", ("tune",)), ("held-out half", ("held-out",)), ("all", HALVES)):
+    for title, halves in GROUPS:
         both = [c.name for c in cases if c.half in halves and c.name in fine and c.name in standard]
         if not both:
             continue
-        worse = [(n, fine[n][0] - standard[n][0]) for n in both if fine[n][0] < standard[n][0] - WORSE_BY]
-        better = sum(fine[n][0] > standard[n][0] for n in both)
-        gain = np.mean([fine[n][0] - standard[n][0] for n in both])
+        worse = [(n, fine[n].psnr - standard[n].psnr) for n in both if fine[n].psnr < standard[n].psnr - WORSE_BY]
+        better = sum(fine[n].psnr > standard[n].psnr for n in both)
+        gain = np.mean([fine[n].psnr - standard[n].psnr for n in both])
+        low_gain = np.mean([fine[n].lowpass - standard[n].lowpass for n in both])
         print(f"  {title}: fine beats standard in {better} of {len(both)} cases ({100 * better / len(both):.0f} %), "
-              f"mean difference {gain:+.2f} dB; more than {WORSE_BY} dB below in {len(worse)}"
+              f"mean difference {gain:+.2f} dB (low-pass {low_gain:+.2f}); "
+              f"more than {WORSE_BY} dB below in {len(worse)}"
               + (": " + ", ".join(f"{n} ({d:+.1f})" for n, d in sorted(worse, key=lambda w: w[1])) if worse else ""))
 
 
@@ -110,26 +136,34 @@ def best_peers(rows, names, cases):
         return
     common = [c for c in cases if all(c.name in rows[m] for m in peers)]
     print(f"\nbest peer, on the {len(common)} cases every peer filled")
-    for title, halves in (("tuning half", ("tune",)), ("held-out half", ("held-out",)), ("all", HALVES)):
+    for title, halves in GROUPS:
         chosen = [c.name for c in common if c.half in halves]
-        means = {}
-        for m in peers:
-            values = np.array([rows[m][c] for c in chosen if c in rows[m]])
-            if len(values):
-                means[m] = values[:, :2].mean(axis=0)
-        if not means:
+        if not chosen:
             continue
-        by_psnr = max(means, key=lambda m: means[m][0])
-        by_ssim = max(means, key=lambda m: means[m][1])
-        print(f"  {title}: on PSNR {by_psnr} ({means[by_psnr][0]:.2f} dB), on SSIM {by_ssim} ({means[by_ssim][1]:.3f})")
+        best = []
+        for field, heading, form in COLUMNS[:3]:
+            means = {m: np.mean([getattr(rows[m][c], field) for c in chosen]) for m in peers}
+            winner = max(means, key=means.get)
+            best.append(f"on {heading} {winner} ({form.format(means[winner])})")
+        print(f"  {title}: " + ", ".join(best))
+
+
+def square_around(mask, margin):
+    """(centre y, centre x, half side) of the square on the hole's bounding box that holds it with `margin`."""
+    ys, xs = np.nonzero(mask)
+    half = max(ys.max() - ys.min(), xs.max() - xs.min()) // 2 + margin
+    return (ys.min() + ys.max()) // 2, (xs.min() + xs.max()) // 2, half
+
+
+def cut(image, square, size):
+    """The square of the image, grey past the photo's edges, scaled to size x size."""
+    cy, cx, half = square
+    pad = cv2.copyMakeBorder(image, half, half, half, half, cv2.BORDER_CONSTANT, value=(40, 40, 40))
+    return cv2.resize(pad[cy:cy + 2 * half, cx:cx + 2 * half], (size, size), interpolation=cv2.INTER_AREA)
 
 
 def crop(image, mask, size):
-    ys, xs = np.nonzero(mask)
-    cy, cx = (ys.min() + ys.max()) // 2, (xs.min() + xs.max()) // 2
-    half = max(ys.max() - ys.min(), xs.max() - xs.min()) // 2 + 16
-    pad = cv2.copyMakeBorder(image, half, half, half, half, cv2.BORDER_CONSTANT, value=(40, 40, 40))
-    return cv2.resize(pad[cy:cy + 2 * half, cx:cx + 2 * half], (size, size), interpolation=cv2.INTER_AREA)
+    return cut(image, square_around(mask, 16), size)
 
 
 def label(tile, text, y=12):
@@ -161,7 +195,7 @@ def contact_sheets(base, cases, fills, rows, names, per_page=16, size=180):
                 fill = fills.get((case.name, m))
                 tile = crop(fill if fill is not None else holed, case.mask, size)
                 label(tile, m)
-                label(tile, f"{rows[m][case.name][0]:.2f} dB" if case.name in rows[m] else "no fill", 26)
+                label(tile, f"{rows[m][case.name].psnr:.2f} dB" if case.name in rows[m] else "no fill", 26)
                 tiles.append(tile)
             lines.append(np.hstack(tiles))
         path = f"{stem}-{page:02d}{ext}" if len(cases) > per_page else stem + ext
