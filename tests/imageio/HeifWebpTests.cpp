@@ -279,7 +279,9 @@ TEST_F(PhotoFiles, SaveQualityComesFromTheSettings)
             sizes[format][step] = QFileInfo(output).size();
         }
         settings.remove(keys[format]);
-        EXPECT_EQ(sizes[format][0], sizes[format][1]) << names[format];
+        // x265's threads make its files differ by a few bytes from run to run.
+        EXPECT_NEAR(double(sizes[format][0]), double(sizes[format][1]), 0.02 * double(sizes[format][1]))
+            << names[format];
         EXPECT_LT(sizes[format][2], sizes[format][1]) << names[format];
     }
 }
