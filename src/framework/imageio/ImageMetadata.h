@@ -19,7 +19,7 @@ struct PngColorimetry {
     std::optional<int> srgbIntent;                         // sRGB
 };
 
-// A HEIF's colour description given as code points (ISO/IEC 23091-2) rather than as a profile.
+// A HEIF's colour description given as code points (ISO/IEC 23091-2), beside or instead of a profile.
 struct NclxColour {
     std::uint16_t primaries = 2; // 2: unspecified
     std::uint16_t transfer = 2;
@@ -36,7 +36,7 @@ struct ImageMetadata {
     std::vector<std::pair<QByteArray, QByteArray>> pngTexts; // a PNG's other text chunks: keyword, UTF-8 text
     PngColorimetry colorimetry;
     int orientation = 1; // the EXIF orientation the pixels were stored in
-    std::optional<NclxColour> nclx; // a HEIF's colours described without a profile
+    std::optional<NclxColour> nclx; // a HEIF's code points, beside or instead of a profile
     int bitDepth = 0;               // a HEIF's bits a channel when more than 8, saved back at that depth
     bool lossless = false;          // the pixels were stored without loss (a lossless WebP), and are saved so
 
