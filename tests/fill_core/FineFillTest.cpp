@@ -2,6 +2,8 @@
 // blends away a brightness step at the hole's border.
 #include "TestScene.h"
 
+#include "fill/core/Random.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -269,6 +271,92 @@ TEST(FineFill, KeepsTheGrainOfATexture)
     const double ratio = HoleTexture(out.image, p) / HoleTexture(truth, p);
     EXPECT_GE(ratio, 0.8);
     EXPECT_LE(ratio, 1.2);
+}
+
+// Mean size of the luminance gradient over the squares of `side` pixels that tile the hole, and over the ring of
+// known pixels as wide as `side` around it.
+struct TextureSurvey {
+    std::vector<double> squares;
+    double ring = 0;
+};
+
+TextureSurvey SurveyTexture(const std::vector<std::uint8_t>& image, const Picture& p, int side)
+{
+    auto gradient = [&](int x, int y) {
+        auto at = [&](int px, int py) { return double(image[(static_cast<std::size_t>(py) * p.width + px) * 3]); };
+        return std::hypot(at(x + 1, y) - at(x - 1, y), at(x, y + 1) - at(x, y - 1));
+    };
+    TextureSurvey survey;
+    for (int y = p.hole.y; y + side <= p.hole.y + p.hole.height; y += side) {
+        for (int x = p.hole.x; x + side <= p.hole.x + p.hole.width; x += side) {
+            double sum = 0;
+            for (int dy = 0; dy < side; ++dy) {
+                for (int dx = 0; dx < side; ++dx) {
+                    sum += gradient(x + dx, y + dy);
+                }
+            }
+            survey.squares.push_back(sum / (side * side));
+        }
+    }
+    const Rect outer{p.hole.x - side, p.hole.y - side, p.hole.width + 2 * side, p.hole.height + 2 * side};
+    double sum = 0;
+    int n = 0;
+    for (int y = outer.y; y < outer.y + outer.height; ++y) {
+        for (int x = outer.x; x < outer.x + outer.width; ++x) {
+            if (!p.hole.Contains(x, y)) {
+                sum += gradient(x, y);
+                ++n;
+            }
+        }
+    }
+    survey.ring = sum / n;
+    return survey;
+}
+
+// Ground of fine noise over blotches a few pixels wide, as grass or gravel looks from afar: the fill has the grain
+// of its surroundings everywhere, with no smooth patch in it.
+TEST(FineFill, FillsNoisyGroundWithItsGrainEverywhere)
+{
+    const Picture p{180, 160, {60, 50, 64, 64}};
+    auto noise = [](int x, int y, unsigned salt) { return int(Mix64((std::uint64_t(y) << 32 | unsigned(x)) ^ salt) % 41) - 20; };
+    auto value = [&](int x, int y) { return 110 + noise(x, y, 1) + noise(x / 3, y / 3, 2) + noise(x / 9, y / 7, 3) / 2; };
+    FillWorkspace workspace;
+    const FineOutcome out = FillPicture(workspace, p, value);
+    ASSERT_EQ(out.result.outcome, FillOutcome::Filled);
+    const TextureSurvey survey = SurveyTexture(out.image, p, 16);
+    double mean = 0;
+    for (const double square : survey.squares) {
+        mean += square / double(survey.squares.size());
+        EXPECT_GE(square, 0.8 * survey.ring) << "a square of the hole smoother than the ground around it";
+    }
+    EXPECT_GE(mean / survey.ring, 0.85);
+    EXPECT_LE(mean / survey.ring, 1.15);
+}
+
+// A dark band between a bright sky and a grey field crosses a hole three times the band's width: the band goes on
+// through the hole at its height, each of its edges within a pixel.
+TEST(FineFill, CarriesABandAcrossAHoleThreeTimesItsWidth)
+{
+    constexpr int bandTop = 60;
+    constexpr int bandBottom = 70; // excluded
+    const Picture p{220, 130, {70, 50, 70, 30}};
+    auto value = [](int x, int y) {
+        const int grain = Grain(x, y, 7);
+        return (y < bandTop ? 200 - y / 4 : y < bandBottom ? 45 : 140) + grain;
+    };
+    FillWorkspace workspace;
+    const FineOutcome out = FillPicture(workspace, p, value);
+    ASSERT_EQ(out.result.outcome, FillOutcome::Filled);
+    for (int x = p.hole.x; x < p.hole.x + p.hole.width; ++x) {
+        for (int y = p.hole.y; y < p.hole.y + p.hole.height; ++y) {
+            if (y == bandTop - 1 || y == bandTop || y == bandBottom - 1 || y == bandBottom) {
+                continue; // an edge may shift by a pixel
+            }
+            const int v = out.image[(static_cast<std::size_t>(y) * p.width + x) * 3];
+            const bool dark = v < 90;
+            EXPECT_EQ(dark, y >= bandTop && y < bandBottom) << "column " << x << ", row " << y << ": " << v;
+        }
+    }
 }
 
 // The only usable source is the window's grain 60 levels brighter: the fill keeps the grain but takes the

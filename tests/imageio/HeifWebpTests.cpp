@@ -347,18 +347,22 @@ TEST_F(PhotoFiles, PicturesTooLargeAreRefusedBeforeDecoding)
     EXPECT_TRUE(ui.errors[0].contains("30000 × 30000")) << ui.errors[0].toStdString();
 }
 
-// Metadata beyond the 4 MB bound are left out with one line each; the picture opens.
+// A part beyond what is left of the 4 MB bound is left out with a line; the others and the picture open.
 TEST_F(PhotoFiles, MetadataOverTheBoundAreLeftOutWithAWarning)
 {
     test::HeifRecipe recipe;
     recipe.exif = ExifBlock(1);
     recipe.xmp = test::kXmp;
     recipe.xmp.insert(recipe.xmp.indexOf("</rdf:RDF>"), QByteArray(5 << 20, ' '));
-    ASSERT_TRUE(Opens(Heic("large.heic", recipe)));
-    const auto line = [](unsigned part) {
-        return LoadString(IDS_METADATA_NOT_READ).arg(LoadString(part), LoadString(IDS_LOSS_OVER_READ_LIMIT));
-    };
-    EXPECT_EQ(ui.warnings, (QStringList {line(IDS_PART_EXIF), line(IDS_PART_XMP)}));
+    const QString output = dir.filePath("out.png");
+    ASSERT_TRUE(test::RetouchFile(ui, Heic("large.heic", recipe), output, region));
+    EXPECT_EQ(
+        ui.warnings,
+        QStringList {
+            LoadString(IDS_METADATA_NOT_READ).arg(LoadString(IDS_PART_XMP), LoadString(IDS_LOSS_OVER_READ_LIMIT))});
+    test::SavedMetadata saved = test::ReadSavedMetadata(output);
+    EXPECT_EQ(saved.exif["Exif.Image.Artist"].toString(), "Test Photographer");
+    EXPECT_TRUE(saved.xmp.isEmpty());
 }
 
 } // namespace

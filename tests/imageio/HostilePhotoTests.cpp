@@ -7,6 +7,7 @@
 #include "framework/StringTable.h"
 #include "framework/imageio/ImageCodecs.h"
 #include "framework/imageio/ImageMetadata.h"
+#include "framework/imageio/JpegMetadata.h"
 #include "HostileFiles.h"
 #include "RecordingUi.h"
 #include "SavedMetadata.h"
@@ -597,6 +598,31 @@ TEST_F(HostilePhotos, ProfilesAreCheckedAndKeptWithTheChunksBesideThem)
     Retouch("grey.jpg", "grey.png");
     EXPECT_TRUE(ui.warnings.isEmpty());
     EXPECT_EQ(test::ReadSavedMetadata(Path("grey.png")).icc, AdobeRgbProfile());
+}
+
+// libpng refuses a grey profile for a colour picture; the gamma and primaries beside it still say what the colours
+// mean, and stay.
+TEST_F(HostilePhotos, AProfileThePngCannotHoldLeavesTheGammaAndPrimariesBesideIt)
+{
+    QByteArray chrm(32, '\0');
+    const quint32 primaries[8] = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+    for (int i = 0; i < 8; ++i)
+        qToBigEndian<quint32>(primaries[i], chrm.data() + 4 * i);
+    QByteArray gama(4, '\0');
+    qToBigEndian<quint32>(45455, gama.data());
+    QByteArray grey = AdobeRgbProfile();
+    grey.replace(16, 4, "GRAY");
+    Write("grey-profile.png", PngWithChunks(test::CoordinateImage(64, 48),
+                                  PngChunk("gAMA", gama) + PngChunk("cHRM", chrm)
+                                      + PngChunk("iCCP", QByteArray("icc\0\0", 5) + Zlib(grey))));
+    Retouch("grey-profile.png", "out.png");
+    MetadataLosses losses;
+    const ImageMetadata saved = ReadImageMetadata(Path("out.png"), &losses);
+    EXPECT_TRUE(saved.icc.isEmpty());
+    EXPECT_EQ(saved.colorimetry.gamma, 45455);
+    ASSERT_TRUE(saved.colorimetry.primaries.has_value());
+    EXPECT_EQ((*saved.colorimetry.primaries)[2], 64000);
+    EXPECT_EQ(ui.warnings.size(), 1) << qPrintable(ui.warnings.join('\n'));
 }
 
 TEST_F(HostilePhotos, CommentsAndMalformedXmpAreNotCutOrDroppedSilently)

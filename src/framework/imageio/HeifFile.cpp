@@ -99,32 +99,34 @@ QByteArray TiffOfExifItem(const QByteArray& item)
     return tiff.startsWith(QByteArray("Exif\0\0", 6)) ? tiff.mid(6) : tiff;
 }
 
-// The metadata within kMaxMetadataBytes together, each part checked as the other formats' are.
+// Each part within what is left of kMaxMetadataBytes, and checked, as the other formats' are.
 void ReadMetadata(const heif_image_handle* handle, ImageMetadata* metadata, MetadataLosses* losses)
 {
+    MetadataBudget budget;
+    const auto withinBudget = [&](size_t size, MetadataPart part) {
+        if (size == 0)
+            return false;
+        if (size <= size_t(kMaxMetadataBytes) && budget.Take(qsizetype(size)))
+            return true;
+        AddLoss(losses, {part, LossReason::OverReadLimit});
+        return false;
+    };
     size_t exifSize = 0;
-    size_t xmpSize = 0;
     const heif_item_id exifId = FirstBlock(handle, "Exif", nullptr, &exifSize);
-    const heif_item_id xmpId = FirstBlock(handle, "mime", kXmpContentType, &xmpSize);
-    const heif_color_profile_type profileType = heif_image_handle_get_color_profile_type(handle);
-    const bool hasIcc = profileType == heif_color_profile_type_prof || profileType == heif_color_profile_type_rICC;
-    const size_t iccSize = hasIcc ? heif_image_handle_get_raw_color_profile_size(handle) : 0;
-    if (exifSize + xmpSize + iccSize > size_t(kMaxMetadataBytes)) {
-        for (const auto& [size, part] : {std::pair(exifSize, MetadataPart::Exif), std::pair(xmpSize, MetadataPart::Xmp),
-                                         std::pair(iccSize, MetadataPart::Icc)})
-            if (size > 0)
-                AddLoss(losses, {part, LossReason::OverReadLimit});
-        return;
-    }
-    if (exifSize > 0) {
+    if (withinBudget(exifSize, MetadataPart::Exif)) {
         const QByteArray tiff = TiffOfExifItem(BlockBytes(handle, exifId, exifSize));
         metadata->exif = CheckedExif(tiff, losses);
         if (tiff.isEmpty())
             AddLoss(losses, {MetadataPart::Exif, LossReason::Damaged});
     }
-    if (xmpSize > 0)
+    size_t xmpSize = 0;
+    const heif_item_id xmpId = FirstBlock(handle, "mime", kXmpContentType, &xmpSize);
+    if (withinBudget(xmpSize, MetadataPart::Xmp))
         metadata->xmp = BlockBytes(handle, xmpId, xmpSize);
-    if (iccSize > 0) {
+    const heif_color_profile_type profileType = heif_image_handle_get_color_profile_type(handle);
+    const bool hasIcc = profileType == heif_color_profile_type_prof || profileType == heif_color_profile_type_rICC;
+    const size_t iccSize = hasIcc ? heif_image_handle_get_raw_color_profile_size(handle) : 0;
+    if (withinBudget(iccSize, MetadataPart::Icc)) {
         QByteArray icc(qsizetype(iccSize), Qt::Uninitialized);
         const bool read = heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok;
         metadata->icc = CheckedProfile(read ? icc : QByteArray(), losses);

@@ -1,20 +1,18 @@
-// Metadata through Exiv2, and the PNG chunks that Exiv2 does not know through libpng.
+// Metadata through Exiv2: what every format shares, and the formats Exiv2 reads as a whole.
 #include "framework/imageio/ImageMetadata.h"
 
-#include "framework/imageio/JpegFile.h"
+#include "framework/imageio/JpegMetadata.h"
 #include "framework/imageio/MetadataExtent.h"
 #include "framework/imageio/PngFile.h"
+#include "framework/imageio/TiffFile.h"
 #include "framework/imageio/XmpParseLimit.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
 #include <exiv2/exiv2.hpp>
 #include <iterator>
-#include <map>
-#include <set>
 #include <vector>
 
 namespace voska {
@@ -32,15 +30,6 @@ void EraseAll(Exiv2::ExifData& exif, const char* key)
         exif.erase(found);
 }
 
-// The tags that say where and how a TIFF stores its own pixels: in another file they would point at nothing.
-constexpr const char* kPixelLayoutTags[] = {"Exif.Image.NewSubfileType", "Exif.Image.SubfileType",
-    "Exif.Image.BitsPerSample", "Exif.Image.Compression", "Exif.Image.PhotometricInterpretation",
-    "Exif.Image.StripOffsets", "Exif.Image.SamplesPerPixel", "Exif.Image.RowsPerStrip", "Exif.Image.StripByteCounts",
-    "Exif.Image.PlanarConfiguration", "Exif.Image.TileWidth", "Exif.Image.TileLength", "Exif.Image.TileOffsets",
-    "Exif.Image.TileByteCounts", "Exif.Image.SubIFDs", "Exif.Image.JPEGInterchangeFormat",
-    "Exif.Image.JPEGInterchangeFormatLength", "Exif.Image.Predictor", "Exif.Image.ExtraSamples",
-    "Exif.Image.SampleFormat"};
-
 // Exiv2's own encoder makes the block fit one JPEG marker, dropping the largest tags when it does not; a TIFF
 // structure built from scratch has no such limit.
 QByteArray EncodeExif(Exiv2::ExifData exif, Exiv2::ByteOrder order, ExifRoom room)
@@ -52,17 +41,16 @@ QByteArray EncodeExif(Exiv2::ExifData exif, Exiv2::ByteOrder order, ExifRoom roo
         Exiv2::ExifParser::encode(blob, nullptr, 0, order, exif);
         return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
     }
-    for (const char* key : kPixelLayoutTags)
-        EraseAll(exif, key);
     // A TIFF keeps its profile and XMP as tags; they are read and written as parts of their own, and a second copy
     // inside the EXIF block would go stale (and be written, and read, twice).
     for (const char* key : {"Exif.Image.InterColorProfile", "Exif.Image.XMLPacket"})
         EraseAll(exif, key);
-    // Only the groups a photo's EXIF block holds; a TIFF's further pictures stay behind with their pixels.
+    // Only the groups a photo's EXIF block holds, without the tags of a TIFF's own pixels; a TIFF's further
+    // pictures stay behind with their pixels.
     for (auto datum = exif.begin(); datum != exif.end();) {
         const std::string group = datum->groupName();
-        const bool kept = group == "Image" || group == "Photo" || group == "GPSInfo" || group == "Iop"
-            || Exiv2::ExifTags::isMakerGroup(group);
+        const bool kept = (group == "Image" && !IsTiffPixelLayoutTag(datum->tag())) || group == "Photo"
+            || group == "GPSInfo" || group == "Iop" || Exiv2::ExifTags::isMakerGroup(group);
         datum = kept ? std::next(datum) : exif.erase(datum);
     }
     Exiv2::MemIo io;
@@ -70,8 +58,8 @@ QByteArray EncodeExif(Exiv2::ExifData exif, Exiv2::ByteOrder order, ExifRoom roo
     return QByteArray(reinterpret_cast<const char*>(io.mmap()), qsizetype(io.size()));
 }
 
-// The size of the JPEG marker's data an EXIF block must fit, after its "Exif\0\0".
-constexpr qsizetype kJpegExifRoom = 65533 - 6;
+// The size of the JPEG marker's data an EXIF block must fit, after its header.
+constexpr qsizetype kJpegExifRoom = kMaxMarkerData - qsizetype(sizeof kExifHeader);
 
 void SetIfPresent(Exiv2::ExifData& exif, const char* key, const Exiv2::Value& value)
 {
@@ -79,127 +67,6 @@ void SetIfPresent(Exiv2::ExifData& exif, const char* key, const Exiv2::Value& va
     if (found != exif.end())
         found->setValue(&value);
 }
-
-constexpr char kHasExtendedXmp[] = "Xmp.xmpNote.HasExtendedXMP";
-
-// Exiv2 knows the namespace of the link to an extended packet only once it is told.
-void RegisterXmpNote()
-{
-    Exiv2::XmpProperties::registerNs("http://ns.adobe.com/xmp/note/", "xmpNote");
-}
-
-QByteArray EncodeXmp(const Exiv2::XmpData& xmp, uint16_t flags)
-{
-    std::string packet;
-    if (Exiv2::XmpParser::encode(packet, xmp, flags) != 0)
-        return {};
-    return QByteArray::fromStdString(packet);
-}
-
-// The property an XMP key belongs to: "Xmp.xmpMM.History" for "Xmp.xmpMM.History[2]/stEvt:action".
-std::string PropertyOf(const std::string& key)
-{
-    const size_t end = key.find_first_of("[/", key.find('.', 4) + 1);
-    return key.substr(0, end);
-}
-
-// The GUID that the main XMP packet of a JPEG names for its extended packet; empty when it names none.
-QByteArray ExtendedXmpGuid(const QByteArray& packet)
-{
-    if (!packet.contains("HasExtendedXMP"))
-        return {};
-    RegisterXmpNote();
-    Exiv2::XmpData xmp;
-    if (Exiv2::XmpParser::decode(xmp, packet.toStdString()) != 0)
-        return {};
-    const auto guid = xmp.findKey(Exiv2::XmpKey(kHasExtendedXmp));
-    return guid == xmp.end() ? QByteArray() : QByteArray::fromStdString(guid->toString());
-}
-
-// One packet with the properties of a JPEG's main and extended XMP, without the link between them.
-QByteArray JoinXmp(const QByteArray& main, const QByteArray& extended)
-{
-    RegisterXmpNote();
-    Exiv2::XmpData joined;
-    Exiv2::XmpData more;
-    if (Exiv2::XmpParser::decode(joined, main.toStdString()) != 0
-        || Exiv2::XmpParser::decode(more, extended.toStdString()) != 0)
-        return main;
-    const auto link = joined.findKey(Exiv2::XmpKey(kHasExtendedXmp));
-    if (link != joined.end())
-        joined.erase(link);
-    for (const Exiv2::Xmpdatum& datum : more)
-        joined.add(datum);
-    const QByteArray packet = EncodeXmp(joined, Exiv2::XmpParser::useCompactFormat);
-    return packet.isEmpty() ? main : packet;
-}
-
-} // namespace
-
-JpegXmp SplitXmp(const QByteArray& packet, qsizetype limit)
-{
-    if (packet.size() <= limit)
-        return {packet, {}, {}};
-    if (!XmpWithinParseLimit({packet}))
-        return {};
-    try {
-        RegisterXmpNote();
-        Exiv2::XmpData main;
-        if (Exiv2::XmpParser::decode(main, packet.toStdString()) != 0)
-            return {};
-        // Written without the padding and indentation, it may fit as it is.
-        const auto link = main.findKey(Exiv2::XmpKey(kHasExtendedXmp));
-        if (link != main.end())
-            main.erase(link);
-        const QByteArray compact = EncodeXmp(main, Exiv2::XmpParser::useCompactFormat);
-        if (!compact.isEmpty() && compact.size() <= limit)
-            return {compact, {}, {}};
-        std::map<std::string, long> sizes;
-        for (const Exiv2::Xmpdatum& datum : main)
-            sizes[PropertyOf(datum.key())] += long(datum.key().size()) + datum.size();
-        std::vector<std::pair<long, std::string>> largestFirst;
-        for (const auto& [property, size] : sizes)
-            largestFirst.emplace_back(size, property);
-        std::sort(largestFirst.rbegin(), largestFirst.rend());
-
-        // The GUID is not known before the extended packet is complete; a stand-in of its length sizes the main.
-        // Properties move largest first, as many at a time as the main packet is over its limit, and the main
-        // packet is encoded once per such round: a handful of rounds however many properties there are.
-        main[kHasExtendedXmp] = std::string(32, '0');
-        Exiv2::XmpData extended;
-        std::set<std::string> moving;
-        auto next = largestFirst.begin();
-        qsizetype excess = EncodeXmp(main, Exiv2::XmpParser::useCompactFormat).size() - limit;
-        while (excess > 0 && next != largestFirst.end()) {
-            for (long freed = 0; freed < excess && next != largestFirst.end(); ++next) {
-                moving.insert(next->second);
-                freed += next->first;
-            }
-            Exiv2::XmpData kept;
-            for (const Exiv2::Xmpdatum& datum : main) {
-                if (moving.count(PropertyOf(datum.key())))
-                    extended.add(datum);
-                else
-                    kept.add(datum);
-            }
-            main = kept;
-            moving.clear();
-            excess = EncodeXmp(main, Exiv2::XmpParser::useCompactFormat).size() - limit;
-        }
-        JpegXmp split;
-        split.extended = EncodeXmp(extended, Exiv2::XmpParser::useCompactFormat | Exiv2::XmpParser::omitPacketWrapper);
-        split.guid = QCryptographicHash::hash(split.extended, QCryptographicHash::Md5).toHex().toUpper();
-        main[kHasExtendedXmp] = split.guid.toStdString();
-        split.main = EncodeXmp(main, Exiv2::XmpParser::useCompactFormat);
-        if (split.main.isEmpty() || split.main.size() > limit || split.extended.isEmpty())
-            return {};
-        return split;
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-namespace {
 
 void Lose(MetadataLosses* losses, MetadataPart part, LossReason reason)
 {
@@ -232,86 +99,6 @@ QByteArray CheckedProfile(const QByteArray& icc, MetadataLosses* losses)
 }
 
 namespace {
-
-void ReadJpeg(const QString& path, ImageMetadata* metadata, MetadataLosses* losses)
-{
-    const JpegMetadataMarkers markers = ReadJpegMarkers(path);
-    for (MetadataPart part : markers.overLimit)
-        Lose(losses, part, LossReason::OverReadLimit);
-    metadata->exif = CheckedExif(markers.exif, losses);
-    metadata->xmp = markers.xmp;
-    // The main packet stays as it is, whatever becomes of the extended one it names.
-    const bool mainParses = XmpWithinParseLimit({metadata->xmp});
-    const QByteArray guid = mainParses ? ExtendedXmpGuid(metadata->xmp) : QByteArray();
-    if (!markers.extendedXmp.empty() && !mainParses) {
-        Lose(losses, MetadataPart::Xmp, LossReason::TooComplex);
-    } else if (!guid.isEmpty()) {
-        const QByteArray extended = JoinExtendedXmp(markers.extendedXmp, guid);
-        if (extended.isEmpty())
-            Lose(losses, MetadataPart::Xmp, LossReason::Damaged);
-        else if (!XmpWithinParseLimit({metadata->xmp, extended}))
-            Lose(losses, MetadataPart::Xmp, LossReason::TooComplex);
-        else
-            metadata->xmp = JoinXmp(metadata->xmp, extended);
-    }
-    const bool iccOverLimit = std::find(markers.overLimit.begin(), markers.overLimit.end(), MetadataPart::Icc)
-        != markers.overLimit.end();
-    if (!markers.icc.empty() && !iccOverLimit) {
-        const QByteArray joined = JoinIccProfile(markers.icc);
-        if (joined.isEmpty())
-            Lose(losses, MetadataPart::Icc, LossReason::Damaged);
-        else
-            metadata->icc = CheckedProfile(joined, losses);
-    }
-    metadata->comment = markers.comment;
-}
-
-// ImageMagick's "raw profile" text: a line with the name, a line with the length, then the bytes in hexadecimal.
-QByteArray RawProfileBytes(const QByteArray& text)
-{
-    const QList<QByteArray> lines = text.trimmed().split('\n');
-    if (lines.size() < 3)
-        return {};
-    const qsizetype length = lines[1].trimmed().toLongLong();
-    QByteArray hex;
-    for (qsizetype i = 2; i < lines.size(); ++i)
-        hex += lines[i].trimmed();
-    const QByteArray bytes = QByteArray::fromHex(hex);
-    return length > 0 && bytes.size() == length ? bytes : QByteArray();
-}
-
-void ReadPng(const QString& path, ImageMetadata* metadata, MetadataLosses* losses)
-{
-    PngMetadataChunks chunks = ReadPngChunks(path);
-    for (const MetadataLoss& loss : chunks.losses)
-        Lose(losses, loss.part, loss.reason);
-    metadata->colorimetry = chunks.colorimetry;
-    metadata->exif = CheckedExif(chunks.exif, losses);
-    metadata->icc = CheckedProfile(chunks.icc, losses);
-    // The texts that carry the parts of this struct are read into them, so that each is written once, as itself.
-    for (auto& [key, text] : chunks.texts) {
-        if (key == "XML:com.adobe.xmp") {
-            if (metadata->xmp.isEmpty())
-                metadata->xmp = text;
-        } else if (key == "Comment") {
-            metadata->comment = text;
-        } else if (key.startsWith("Raw profile type ")) {
-            const QByteArray kind = key.mid(17);
-            const QByteArray bytes = RawProfileBytes(text);
-            if (kind == "exif" || kind == "APP1") {
-                const QByteArray block = bytes.startsWith(QByteArray("Exif\0\0", 6)) ? bytes.mid(6) : bytes;
-                if (metadata->exif.isEmpty())
-                    metadata->exif = CheckedExif(block, losses);
-            } else if (kind == "xmp" && metadata->xmp.isEmpty()) {
-                metadata->xmp = bytes;
-            } else if ((kind == "icc" || kind == "icm") && metadata->icc.isEmpty()) {
-                metadata->icc = CheckedProfile(bytes, losses);
-            }
-        } else {
-            metadata->pngTexts.emplace_back(std::move(key), std::move(text));
-        }
-    }
-}
 
 // Formats Exiv2 reads as a whole (TIFF, WebP and others); each part is then taken on its own. Exiv2 is handed the
 // file only when its metadata are within the bound, and without its XMP when that is more than the parser should
@@ -385,9 +172,9 @@ ImageMetadata ReadImageMetadata(const QString& path, MetadataLosses* losses)
     const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
     file.close();
     if (start.startsWith("\xff\xd8"))
-        ReadJpeg(path, &metadata, losses);
+        ReadJpegMetadata(path, &metadata, losses);
     else if (start == QByteArray("\x89PNG\r\n\x1a\n"))
-        ReadPng(path, &metadata, losses);
+        ReadPngMetadata(path, &metadata, losses);
     else
         ReadWithExiv2(path, &metadata, losses);
     metadata.orientation = OrientationOf(metadata.exif);

@@ -67,6 +67,23 @@ void AddLoss(MetadataLosses* losses, MetadataLoss loss);
 // bounded memory and time. Reading and writing take several copies, so this is well below what they may use.
 constexpr qsizetype kMaxMetadataBytes = 4 << 20;
 
+// What is left of kMaxMetadataBytes while a file's parts are read one after another.
+class MetadataBudget {
+public:
+    // False, taking nothing, when `size` is more than is left.
+    bool Take(qsizetype size)
+    {
+        if (size > Left())
+            return false;
+        m_used += size;
+        return true;
+    }
+    qsizetype Left() const { return kMaxMetadataBytes - m_used; }
+
+private:
+    qsizetype m_used = 0;
+};
+
 // Whether `icc` is an ICC profile as far as its header tells: its size field, its signature, a known class.
 bool IsIccProfile(const QByteArray& icc);
 // An EXIF block that Exiv2 reads and finds tags in; empty, and the loss noted, for any other.
@@ -77,17 +94,6 @@ QByteArray CheckedProfile(const QByteArray& icc, MetadataLosses* losses);
 QByteArray IccColourSpace(const QByteArray& icc);
 // The profile cut to the size its header gives, dropping padding after it; empty when it is not a profile.
 QByteArray CheckedIccProfile(const QByteArray& icc);
-
-// XMP as a JPEG holds it. One marker takes a packet of up to `limit` bytes; a larger one is split the standard
-// way: the main packet names the GUID of an extended one (xmpNote:HasExtendedXMP), which takes the largest
-// properties and is spread over markers of its own.
-struct JpegXmp {
-    QByteArray main;     // empty when the packet cannot be read
-    QByteArray extended; // empty when the packet fits as it is
-    QByteArray guid;     // 32 upper-case hexadecimal digits, the MD5 of `extended`
-};
-// Empty `main` when the packet cannot be parsed.
-JpegXmp SplitXmp(const QByteArray& packet, qsizetype limit);
 
 // Reads the metadata of an image file part by part: a part that cannot be read is left empty and added to `losses`.
 ImageMetadata ReadImageMetadata(const QString& path, MetadataLosses* losses);

@@ -3,6 +3,7 @@
 #include "framework/imageio/JpegFile.h"
 
 #include "framework/imageio/Bitmap.h"
+#include "framework/imageio/JpegMetadata.h"
 #include "framework/imageio/XmpParseLimit.h"
 
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <jpeglib.h>
 #include <jerror.h>
 #include <optional>
@@ -99,52 +99,6 @@ void OnFinish(j_compress_ptr info)
 {
     auto* destination = reinterpret_cast<DeviceDestination*>(info->dest);
     WriteBlock(info, destination->block.size() - destination->base.free_in_buffer);
-}
-
-constexpr char kExifHeader[] = "Exif\0"; // and the terminating zero: six bytes
-constexpr char kXmpHeader[] = "http://ns.adobe.com/xap/1.0/"; // and the terminating zero
-constexpr char kExtendedXmpHeader[] = "http://ns.adobe.com/xmp/extension/"; // and the terminating zero
-constexpr qsizetype kMaxMarkerData = 65533;
-constexpr char kIccHeader[] = "ICC_PROFILE"; // and the terminating zero, then the marker's number and the count
-constexpr qsizetype kIccLead = qsizetype(sizeof kIccHeader) + 2;
-constexpr qsizetype kIccPortion = kMaxMarkerData - kIccLead;
-constexpr qsizetype kMaxIccMarkers = 255;
-// An extended XMP marker: its header, the GUID, the length of the whole extended packet and this portion's offset.
-constexpr qsizetype kExtendedXmpLead = qsizetype(sizeof kExtendedXmpHeader) + 32 + 4 + 4;
-
-void AppendBigEndian32(QByteArray* bytes, quint32 value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes->append(char(value >> shift));
-}
-
-quint32 BigEndian32(const uchar* bytes)
-{
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | quint32(bytes[3]);
-}
-
-// The markers of an extended XMP packet, in order of their offsets.
-std::vector<QByteArray> ExtendedXmpMarkers(const JpegXmp& xmp)
-{
-    std::vector<QByteArray> markers;
-    const qsizetype portion = kMaxMarkerData - kExtendedXmpLead;
-    for (qsizetype offset = 0; offset < xmp.extended.size(); offset += portion) {
-        QByteArray marker(kExtendedXmpHeader, sizeof kExtendedXmpHeader);
-        marker += xmp.guid;
-        AppendBigEndian32(&marker, quint32(xmp.extended.size()));
-        AppendBigEndian32(&marker, quint32(offset));
-        marker += xmp.extended.mid(offset, portion);
-        markers.push_back(marker);
-    }
-    return markers;
-}
-
-// A marker's header and data as one block; empty when it does not fit into one marker.
-QByteArray MarkerData(const char* header, qsizetype headerSize, const QByteArray& data)
-{
-    if (data.isEmpty() || headerSize + data.size() > kMaxMarkerData)
-        return {};
-    return QByteArray(header, headerSize) + data;
 }
 
 // The image's rows and the colour space libjpeg reads them in; formats other than the common ones go through
@@ -284,13 +238,6 @@ bool StartDecoding(jpeg_decompress_struct& info, ErrorManager& errors, std::FILE
     return true;
 }
 
-// Starts with the bytes of `prefix`, terminating zero included.
-template <qsizetype N>
-bool HasPrefix(const QByteArray& data, const char (&prefix)[N])
-{
-    return data.size() >= N && std::memcmp(data.constData(), prefix, N) == 0;
-}
-
 bool DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors, uchar* first, qsizetype stride,
                 CodecProgress* progress)
 {
@@ -308,119 +255,6 @@ bool DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors, uchar* first
 }
 
 } // namespace
-
-JpegMetadataMarkers ReadJpegMarkers(const QString& path)
-{
-    JpegMetadataMarkers markers;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(2) != "\xff\xd8")
-        return markers;
-    qsizetype kept = 0;
-    // Every part gets the room left of one budget, so that many large markers cost a bounded read.
-    auto keep = [&](MetadataPart part, qsizetype length) {
-        if (kept + length <= kMaxMetadataBytes) {
-            kept += length;
-            return true;
-        }
-        if (std::find(markers.overLimit.begin(), markers.overLimit.end(), part) == markers.overLimit.end())
-            markers.overLimit.push_back(part);
-        return false;
-    };
-    for (;;) {
-        char byte = 0;
-        if (!file.getChar(&byte))
-            return markers;
-        if (uchar(byte) != 0xff)
-            continue; // not where a marker starts: damaged, look for the next one
-        do {
-            if (!file.getChar(&byte))
-                return markers;
-        } while (uchar(byte) == 0xff);
-        const uchar code = uchar(byte);
-        if (code == 0xda || code == 0xd9) // the pixels, or the end: the metadata comes before them
-            return markers;
-        if (code == 0x01 || (code >= 0xd0 && code <= 0xd8) || code == 0)
-            continue; // markers without a length
-        const QByteArray lengthBytes = file.read(2);
-        if (lengthBytes.size() != 2)
-            return markers;
-        const qsizetype length = (qsizetype(uchar(lengthBytes[0])) << 8 | uchar(lengthBytes[1])) - 2;
-        if (length < 0)
-            return markers;
-        const bool app1 = code == JPEG_APP0 + 1;
-        const bool app2 = code == JPEG_APP0 + 2;
-        if (!app1 && !app2 && code != JPEG_COM) {
-            if (!file.seek(file.pos() + length))
-                return markers;
-            continue;
-        }
-        const MetadataPart part = app2 ? MetadataPart::Icc : code == JPEG_COM ? MetadataPart::Comment : MetadataPart::Exif;
-        if (!keep(part, length)) {
-            file.seek(file.pos() + length);
-            continue;
-        }
-        const QByteArray data = file.read(length);
-        if (data.size() != length)
-            return markers;
-        if (code == JPEG_COM) {
-            markers.comment += data;
-        } else if (app2) {
-            if (HasPrefix(data, kIccHeader))
-                markers.icc.push_back(data.mid(sizeof kIccHeader));
-        } else if (HasPrefix(data, kExifHeader)) {
-            if (markers.exif.isEmpty())
-                markers.exif = data.mid(6);
-        } else if (HasPrefix(data, kXmpHeader)) {
-            if (markers.xmp.isEmpty())
-                markers.xmp = data.mid(sizeof kXmpHeader);
-        } else if (HasPrefix(data, kExtendedXmpHeader)) {
-            markers.extendedXmp.push_back(data.mid(sizeof kExtendedXmpHeader));
-        }
-    }
-}
-
-QByteArray JoinExtendedXmp(const std::vector<QByteArray>& portions, const QByteArray& guid)
-{
-    constexpr qsizetype kGuidTotalOffset = 32 + 4 + 4;
-    QByteArray extended;
-    quint32 covered = 0;
-    for (const QByteArray& portion : portions) {
-        if (portion.size() <= kGuidTotalOffset || portion.left(32) != guid)
-            continue;
-        const auto* data = reinterpret_cast<const uchar*>(portion.constData());
-        const quint32 total = BigEndian32(data + 32);
-        const quint32 offset = BigEndian32(data + 36);
-        const quint32 length = quint32(portion.size() - kGuidTotalOffset);
-        if (total > quint32(kMaxMetadataBytes) || (!extended.isEmpty() && quint32(extended.size()) != total)
-            || offset > total || length > total - offset)
-            return {};
-        if (extended.isEmpty())
-            extended = QByteArray(qsizetype(total), '\0');
-        std::memcpy(extended.data() + offset, data + kGuidTotalOffset, length);
-        covered += length;
-    }
-    return covered == quint32(extended.size()) ? extended : QByteArray();
-}
-
-QByteArray JoinIccProfile(const std::vector<QByteArray>& chunks)
-{
-    // Each chunk: its number from 1, the count, then its portion. Any order; each number exactly once.
-    if (chunks.empty() || chunks.size() > size_t(kMaxIccMarkers))
-        return {};
-    std::vector<const QByteArray*> byNumber(chunks.size(), nullptr);
-    for (const QByteArray& chunk : chunks) {
-        if (chunk.size() < 2 || uchar(chunk[1]) != chunks.size())
-            return {};
-        const size_t number = uchar(chunk[0]);
-        if (number < 1 || number > chunks.size() || byNumber[number - 1])
-            return {};
-        byNumber[number - 1] = &chunk;
-    }
-    QByteArray profile;
-    for (const QByteArray* chunk : byNumber)
-        profile += chunk->mid(2);
-    return profile;
-}
 
 QImage DecodeJpeg(const QString& path, Status* status, PixelDamage* damage, CodecProgress* progress)
 {

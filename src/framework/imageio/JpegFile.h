@@ -26,20 +26,4 @@ bool EncodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata,
 // `progress` the rows decoded.
 QImage DecodeJpeg(const QString& path, Status* status, PixelDamage* damage, CodecProgress* progress = nullptr);
 
-// The metadata markers of a JPEG as they stand, read up to its pixels, with no more than kMaxMetadataBytes kept.
-struct JpegMetadataMarkers {
-    QByteArray exif;                     // the first EXIF block, without "Exif\0\0"
-    QByteArray xmp;                      // the first (main) XMP packet
-    std::vector<QByteArray> extendedXmp; // each: GUID, total length, offset, portion
-    std::vector<QByteArray> icc;         // each: number, count, portion
-    QByteArray comment;                  // every comment marker joined
-    std::vector<MetadataPart> overLimit; // parts left out for the bound
-};
-JpegMetadataMarkers ReadJpegMarkers(const QString& path);
-
-// The extended XMP packet with this GUID from its portions; empty unless they cover it all.
-QByteArray JoinExtendedXmp(const std::vector<QByteArray>& portions, const QByteArray& guid);
-// The profile from its chunks in any order; empty unless every number from 1 to the count is there once.
-QByteArray JoinIccProfile(const std::vector<QByteArray>& chunks);
-
 } // namespace voska

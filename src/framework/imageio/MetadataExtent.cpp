@@ -1,6 +1,8 @@
 // Walks a file's structure, reading headers only, so that a hostile file is measured before anything loads it.
 #include "framework/imageio/MetadataExtent.h"
 
+#include "framework/imageio/TiffFile.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -59,13 +61,6 @@ private:
         return m_bigEndian ? qFromBigEndian<quint32>(bytes) : qFromLittleEndian<quint32>(bytes);
     }
 
-    // Bits per sample, strips, tiles, colour map: what the decoder needs of a large entry.
-    static bool IsPixelLayout(quint16 tag)
-    {
-        return tag == 258 || tag == 273 || tag == 279 || tag == 320 || tag == 324 || tag == 325 || tag == 338
-            || tag == 339;
-    }
-
     static qint64 TypeSize(quint16 type)
     {
         constexpr qint64 sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
@@ -92,16 +87,17 @@ private:
             const quint32 at = Read32(entry + 8);
             // Data past the end of the file is left out by the reader, and costs nothing.
             constexpr quint16 kXmp = 700;
+            constexpr quint16 kSubImages = 330;
             if (size > 4 && at + size <= m_file.size()) {
                 m_extent.bytes += size;
                 const qint64 entryAt = qint64(offset) + 2 + i * 12;
-                if (!IsPixelLayout(tag))
+                // The sub-images' offsets are not the first picture's: the decoder does without them.
+                if (!IsTiffPixelLayoutTag(tag) || tag == kSubImages)
                     m_extent.tiffEntries.push_back(entryAt);
                 if (tag == kXmp)
                     m_extent.xmp.push_back({at, size, entryAt});
             }
             Note(&m_extent, tag == kXmp ? MetadataPart::Xmp : tag == 34675 ? MetadataPart::Icc : MetadataPart::Exif);
-            constexpr quint16 kSubImages = 330;
             if (tag == 34665 || tag == 34853 || tag == 40965 || (tag == kSubImages && values == 1))
                 pending->push_back(at);
             else if (tag == kSubImages && size > 4 && at + size <= m_file.size())

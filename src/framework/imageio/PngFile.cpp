@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QImageReader>
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <algorithm>
 #include <csetjmp>
@@ -80,6 +81,16 @@ MetadataPart PartOfText(const QByteArray& keyword)
     return MetadataPart::Text;
 }
 
+// The metadata chunks of a PNG before its pixels, each read on its own: one that cannot be read, or would take the
+// metadata past the budget, is left out and noted in `losses`.
+struct PngMetadataChunks {
+    QByteArray exif;                                     // eXIf
+    QByteArray icc;                                      // iCCP, inflated, not checked
+    std::vector<std::pair<QByteArray, QByteArray>> texts; // tEXt, zTXt and iTXt: keyword, UTF-8 text
+    PngColorimetry colorimetry;
+    MetadataLosses losses;
+};
+
 // Takes the metadata chunks one by one as libpng meets them, within one budget for all of them together.
 class ChunkReader {
 public:
@@ -117,27 +128,25 @@ public:
     void Lose(MetadataPart part, LossReason reason) { AddLoss(&chunks.losses, {part, reason}); }
 
 private:
-    qsizetype m_kept = 0;
+    MetadataBudget m_budget;
 
     bool Keep(MetadataPart part, qsizetype size)
     {
-        if (m_kept + size > kMaxMetadataBytes) {
-            Lose(part, LossReason::OverReadLimit);
-            return false;
-        }
-        m_kept += size;
-        return true;
+        if (m_budget.Take(size))
+            return true;
+        Lose(part, LossReason::OverReadLimit);
+        return false;
     }
 
     bool TakeCompressed(MetadataPart part, const QByteArray& stream, QByteArray* out)
     {
-        const Inflated result = Inflate(stream, kMaxMetadataBytes - m_kept, out);
+        const Inflated result = Inflate(stream, m_budget.Left(), out);
         if (result != Inflated::Ok) {
             out->clear();
             Lose(part, result == Inflated::Damaged ? LossReason::Damaged : LossReason::OverReadLimit);
             return false;
         }
-        m_kept += out->size();
+        m_budget.Take(out->size());
         return true;
     }
 
@@ -190,39 +199,52 @@ void OnPngWarning(png_structp png, png_const_charp message)
         reader->Lose(MetadataPart::Text, LossReason::Damaged);
 }
 
-// Reads the chunks before the pixels; with a `reader`, the metadata chunks go to it instead of to libpng's own
+// libpng reading a file, set up before the setjmp its errors jump back to, and cleaned up with it.
+struct PngFileReader {
+    std::FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    PngFileReader(const QString& path, ChunkReader* chunkReader)
+        : file(std::fopen(QFile::encodeName(path).constData(), "rb"))
+    {
+        png = file ? png_create_read_struct(PNG_LIBPNG_VER_STRING, chunkReader, OnPngError, OnPngWarning) : nullptr;
+        info = png ? png_create_info_struct(png) : nullptr;
+        if (info)
+            png_init_io(png, file);
+    }
+    ~PngFileReader()
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (file)
+            std::fclose(file);
+    }
+    PngFileReader(const PngFileReader&) = delete;
+    PngFileReader& operator=(const PngFileReader&) = delete;
+};
+
+// Reads the chunks before the pixels; with a `chunkReader`, the metadata chunks go to it instead of to libpng's own
 // handling, which would drop gAMA and cHRM with a profile it rejects.
-bool ReadHeader(const QString& path, PngHeader* header, ChunkReader* reader)
+bool ReadHeader(const QString& path, PngHeader* header, ChunkReader* chunkReader)
 {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file)
+    PngFileReader reader(path, chunkReader);
+    if (!reader.info)
         return false;
     png_byte signature[8] {};
-    if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        std::fclose(file);
+    if (std::fread(signature, 1, 8, reader.file) != 8 || png_sig_cmp(signature, 0, 8) != 0)
         return false;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reader, OnPngError, OnPngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        std::fclose(file);
+    png_structp png = reader.png;
+    png_infop info = reader.info;
+    // Nothing with a destructor may be made between setjmp and the end of the reading.
+    if (setjmp(png_jmpbuf(png)))
         return false;
-    }
-    // Nothing with a destructor may live between setjmp and the end of the reading.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return false;
-    }
     png_set_benign_errors(png, 1);
-    if (reader) {
+    if (chunkReader) {
         static const png_byte kMetadataChunks[] = "iCCP\0tEXt\0zTXt\0iTXt\0eXIf";
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kMetadataChunks, 5);
-        png_set_read_user_chunk_fn(png, reader, OnMetadataChunk);
+        png_set_read_user_chunk_fn(png, chunkReader, OnMetadataChunk);
         png_set_chunk_malloc_max(png, png_alloc_size_t(kMaxMetadataBytes));
     }
-    png_init_io(png, file);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     header->width = png_get_image_width(png, info);
@@ -241,21 +263,59 @@ bool ReadHeader(const QString& path, PngHeader* header, ChunkReader* reader)
     int intent = 0;
     if (png_get_sRGB(png, info, &intent))
         header->colorimetry.srgbIntent = intent;
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
     return true;
+}
+
+// ImageMagick's "raw profile" text: a line with the name, a line with the length, then the bytes in hexadecimal.
+QByteArray RawProfileBytes(const QByteArray& text)
+{
+    const QList<QByteArray> lines = text.trimmed().split('\n');
+    if (lines.size() < 3)
+        return {};
+    const qsizetype length = lines[1].trimmed().toLongLong();
+    QByteArray hex;
+    for (qsizetype i = 2; i < lines.size(); ++i)
+        hex += lines[i].trimmed();
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    return length > 0 && bytes.size() == length ? bytes : QByteArray();
 }
 
 } // namespace
 
-PngMetadataChunks ReadPngChunks(const QString& path)
+void ReadPngMetadata(const QString& path, ImageMetadata* metadata, MetadataLosses* losses)
 {
     PngHeader header;
     ChunkReader reader;
     if (!ReadHeader(path, &header, &reader))
-        return {};
-    reader.chunks.colorimetry = header.colorimetry;
-    return std::move(reader.chunks);
+        return;
+    for (const MetadataLoss& loss : reader.chunks.losses)
+        AddLoss(losses, loss);
+    metadata->colorimetry = header.colorimetry;
+    metadata->exif = CheckedExif(reader.chunks.exif, losses);
+    metadata->icc = CheckedProfile(reader.chunks.icc, losses);
+    // The texts that carry the parts of the metadata are read into them, so that each is written once, as itself.
+    for (auto& [key, text] : reader.chunks.texts) {
+        if (key == "XML:com.adobe.xmp") {
+            if (metadata->xmp.isEmpty())
+                metadata->xmp = text;
+        } else if (key == "Comment") {
+            metadata->comment = text;
+        } else if (key.startsWith("Raw profile type ")) {
+            const QByteArray kind = key.mid(17);
+            const QByteArray bytes = RawProfileBytes(text);
+            if (kind == "exif" || kind == "APP1") {
+                const QByteArray block = bytes.startsWith(QByteArray("Exif\0\0", 6)) ? bytes.mid(6) : bytes;
+                if (metadata->exif.isEmpty())
+                    metadata->exif = CheckedExif(block, losses);
+            } else if (kind == "xmp" && metadata->xmp.isEmpty()) {
+                metadata->xmp = bytes;
+            } else if ((kind == "icc" || kind == "icm") && metadata->icc.isEmpty()) {
+                metadata->icc = CheckedProfile(bytes, losses);
+            }
+        } else {
+            metadata->pngTexts.emplace_back(std::move(key), std::move(text));
+        }
+    }
 }
 
 QImage DecodePngWithKeyColour(const QString& path)
@@ -263,36 +323,24 @@ QImage DecodePngWithKeyColour(const QString& path)
     PngHeader header;
     if (!ReadHeader(path, &header, nullptr) || !header.hasKey || header.colorType == PNG_COLOR_TYPE_PALETTE)
         return {};
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file)
-        return {};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        std::fclose(file);
-        return {};
-    }
     const bool sixteen = header.bitDepth == 16;
     const qint64 pixels = qint64(header.width) * header.height;
     QImage image;
     if (pixels > 0 && pixels * (sixteen ? 8 : 4) <= kMaxDecodedBytes)
         image = QImage(int(header.width), int(header.height), sixteen ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
-    if (image.isNull()) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
+    if (image.isNull())
         return {};
-    }
     std::vector<png_bytep> rows;
     for (int y = 0; y < image.height(); ++y)
         rows.push_back(image.scanLine(y));
-    // `image` and `rows` are complete before setjmp and not changed after it; a failure drops both.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
+    PngFileReader reader(path, nullptr);
+    if (!reader.info)
         return {};
-    }
-    png_init_io(png, file);
+    png_structp png = reader.png;
+    png_infop info = reader.info;
+    // `image` and `rows` are complete before setjmp and not changed after it; a failure drops both.
+    if (setjmp(png_jmpbuf(png)))
+        return {};
     png_read_info(png, info);
     png_set_expand(png); // sub-byte grey to bytes, the key colour to an alpha channel
     png_set_gray_to_rgb(png);
@@ -303,8 +351,6 @@ QImage DecodePngWithKeyColour(const QString& path)
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
     return image;
 }
 
@@ -398,12 +444,6 @@ PngLayout LayoutOf(const QImage& image)
     return layout;
 }
 
-void PutBigEndian16(uchar* out, quint16 value)
-{
-    out[0] = uchar(value >> 8);
-    out[1] = uchar(value);
-}
-
 // One row of `image` (in a writable format) as PNG samples.
 void PackRow(const QImage& image, int y, uchar* out, qsizetype rowBytes)
 {
@@ -438,7 +478,7 @@ void PackRow(const QImage& image, int y, uchar* out, qsizetype rowBytes)
     case QImage::Format_Grayscale16: {
         const auto* samples = reinterpret_cast<const quint16*>(in);
         for (int x = 0; x < width; ++x, out += 2)
-            PutBigEndian16(out, samples[x]);
+            qToBigEndian<quint16>(samples[x], out);
         return;
     }
     case QImage::Format_RGBX64:
@@ -449,7 +489,7 @@ void PackRow(const QImage& image, int y, uchar* out, qsizetype rowBytes)
             const QRgba64 p = pixels[x];
             const quint16 samples[4] = {p.red(), p.green(), p.blue(), p.alpha()};
             for (int c = 0; c < channels; ++c, out += 2)
-                PutBigEndian16(out, samples[c]);
+                qToBigEndian<quint16>(samples[c], out);
         }
         return;
     }
@@ -668,6 +708,43 @@ QImage WithRoomForProfile(const QImage& image, const QByteArray& icc)
     return image;
 }
 
+// libpng writing, set up before the setjmp its errors jump back to, and cleaned up with it.
+struct PngWriter {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+
+    PngWriter() = default;
+    ~PngWriter() { png_destroy_write_struct(&png, &info); }
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+
+    void SetHeader(const QImage& image, const PngLayout& layout)
+    {
+        png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), layout.bitDepth,
+            layout.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    }
+    void SetProfile(const QByteArray& icc)
+    {
+        png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE,
+            reinterpret_cast<png_const_bytep>(icc.constData()), png_uint_32(icc.size()));
+    }
+};
+
+// Whether libpng takes `icc` for `image` (a grey profile for a colour picture it does not). Tried apart: with a
+// profile it refuses, libpng counts the picture's whole colour description invalid and drops gAMA and cHRM too.
+bool PngTakesProfile(const QImage& image, const PngLayout& layout, const QByteArray& icc)
+{
+    PngWriter trial;
+    if (!trial.info)
+        return false;
+    if (setjmp(png_jmpbuf(trial.png)))
+        return false;
+    png_set_benign_errors(trial.png, 1);
+    trial.SetHeader(image, layout);
+    trial.SetProfile(icc);
+    return png_get_valid(trial.png, trial.info, PNG_INFO_iCCP) != 0;
+}
+
 } // namespace
 
 QImage DecodePng(const QString& path, CodecProgress* progress)
@@ -721,21 +798,20 @@ bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& d
     while (!alphas.empty() && alphas.back() == 255)
         alphas.pop_back();
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
+    // Read after setjmp, so kept in memory rather than in a register that a longjmp would leave undefined.
+    const volatile bool profile = !metadata.icc.isEmpty() && PngTakesProfile(image, layout, metadata.icc);
+
+    PngWriter writer;
+    if (!writer.info)
         return false;
-    }
-    // Nothing with a destructor may live between setjmp and the end of the writing.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    png_structp png = writer.png;
+    png_infop info = writer.info;
+    // Nothing with a destructor may be made between setjmp and the end of the writing.
+    if (setjmp(png_jmpbuf(png)))
         return false;
-    }
     png_set_benign_errors(png, 1);
     png_set_write_fn(png, &device, WriteToDevice, FlushNothing);
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), layout.bitDepth,
-        layout.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    writer.SetHeader(image, layout);
     if (layout.colorType == PNG_COLOR_TYPE_PALETTE) {
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
         if (!alphas.empty())
@@ -753,9 +829,8 @@ bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& d
     }
     if (colour.srgbIntent)
         png_set_sRGB(png, info, *colour.srgbIntent);
-    if (!metadata.icc.isEmpty())
-        png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE,
-            reinterpret_cast<png_const_bytep>(metadata.icc.constData()), png_uint_32(metadata.icc.size()));
+    if (profile)
+        writer.SetProfile(metadata.icc);
     if (!exif.isEmpty())
         png_set_eXIf_1(png, info, png_uint_32(exif.size()), reinterpret_cast<png_bytep>(const_cast<char*>(exif.constData())));
     if (!textChunks.empty())
@@ -769,10 +844,8 @@ bool EncodePng(const QImage& source, const ImageMetadata& metadata, QIODevice& d
             (*progress)(qint64(stream.size + offset + length), 2 * qint64(stream.size));
     }
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
-    // libpng leaves out, with a warning, a profile that does not fit the picture.
-    if (losses && !metadata.icc.isEmpty() && !png_get_valid(png, info, PNG_INFO_iCCP))
+    if (losses && !metadata.icc.isEmpty() && !profile)
         AddLoss(losses, {MetadataPart::Icc, LossReason::Damaged});
-    png_destroy_write_struct(&png, &info);
     return true;
 }
 

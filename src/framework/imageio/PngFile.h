@@ -10,16 +10,9 @@ class QIODevice;
 
 namespace voska {
 
-// The metadata chunks of a PNG before its pixels, each read on its own: one that cannot be read, or would take the
-// metadata past kMaxMetadataBytes, is left out and noted in `losses`.
-struct PngMetadataChunks {
-    QByteArray exif;                                     // eXIf
-    QByteArray icc;                                      // iCCP, inflated, not checked
-    std::vector<std::pair<QByteArray, QByteArray>> texts; // tEXt, zTXt and iTXt: keyword, UTF-8 text
-    PngColorimetry colorimetry;
-    MetadataLosses losses;
-};
-PngMetadataChunks ReadPngChunks(const QString& path);
+// Reads the metadata a PNG carries in its chunks before the pixels, each part on its own: one that cannot be read,
+// or would take the metadata past kMaxMetadataBytes, is left out and added to `losses`.
+void ReadPngMetadata(const QString& path, ImageMetadata* metadata, MetadataLosses* losses);
 
 // Decodes a grey or RGB PNG with a key colour (tRNS), whose key Qt's reader loses or, at 16 bits, misreads: as
 // ARGB32, or RGBA64 at 16 bits, the key colour transparent. Null for any other file, and on failure.

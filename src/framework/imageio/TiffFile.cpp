@@ -6,7 +6,21 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <algorithm>
+#include <iterator>
+
 namespace voska {
+
+bool IsTiffPixelLayoutTag(quint16 tag)
+{
+    // NewSubfileType, SubfileType, BitsPerSample, Compression, PhotometricInterpretation, StripOffsets,
+    // SamplesPerPixel, RowsPerStrip, StripByteCounts, PlanarConfiguration, Predictor, ColorMap, TileWidth,
+    // TileLength, TileOffsets, TileByteCounts, SubIFDs, ExtraSamples, SampleFormat, JPEGInterchangeFormat and its
+    // length.
+    constexpr quint16 kTags[] = {254, 255, 258, 259, 262, 273, 277, 278, 279, 284, 317, 320, 322, 323, 324, 325, 330,
+        338, 339, 513, 514};
+    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
 
 bool EncodeTiff(const QImage& image, int quality, const ImageMetadata& metadata, QIODevice& device,
                 MetadataLosses* losses)

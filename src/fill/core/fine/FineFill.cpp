@@ -3,6 +3,7 @@
 
 #include "fill/core/Random.h"
 #include "fill/core/fine/FineLevel.h"
+#include "fill/core/fine/GrainCopy.h"
 #include "fill/core/fine/PatchSearch.h"
 #include "fill/core/fine/SeamBlend.h"
 #include "fill/core/fine/StructureGuide.h"
@@ -19,6 +20,8 @@ using namespace fine;
 constexpr int kCoarsestIterations = 10;
 constexpr int kIterations = 5;
 constexpr int kFinestIterations = 2;
+// A pixel of the grain copy costs about as much as this many patches of a search pass.
+constexpr double kGrainWork = 2;
 // The hole is about this many patches across at the coarsest scale. One patch, the usual choice, lost 0.2 dB
 // on the quality harness: a large hole shrunk that far is filled from the colours around it and matches flat
 // patches. A hole a few patches wide still gets up to two coarser scales, which carry straight edges across it.
@@ -38,11 +41,12 @@ int Iterations(int level, int coarsest)
 }
 
 // The scales, finest first: coarse enough at the end that the hole is a few patches across.
-std::vector<FineLevel> BuildLevels(const FillBuffers& b, const std::vector<std::uint8_t>& guide,
+std::vector<FineLevel> BuildLevels(const FillBuffers& b, const StructureGuess& guess,
                                    const std::atomic<bool>* stop)
 {
     std::vector<FineLevel> levels;
-    levels.push_back(FinestLevel(b.windowImage.data(), b.windowMask.data(), guide.data(), b.width, b.height,
+    levels.push_back(FinestLevel(b.windowImage.data(), b.windowMask.data(), guess.joined ? guess.image.data() : nullptr,
+                                 b.width, b.height,
                                  b.sourceImage.data(), b.sourceAllowed.data(), b.sourceWidth, b.sourceHeight, stop));
     const int radius = HoleRadius(levels[0]);
     auto scalesFor = [&](int patches) {
@@ -149,57 +153,40 @@ private:
     int m_reported = 0;
 };
 
-// The colours of the hole pixels of rows [rowBegin, rowEnd).
-void KeepColours(const FineLevel& level, std::vector<std::uint8_t>& colours, int rowBegin, int rowEnd)
+// The search passes of one iteration, which start from the field's matches and leave theirs in it.
+bool Search(FineRun& run, const FineLevel& level, PatchField& field, int l, int iteration)
 {
-    const int w = level.window.width;
-    for (int y = rowBegin; y < rowEnd; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            if (level.hole[i]) {
-                const std::int16_t* p = level.window.At(x, y);
-                for (int c = 0; c < 3; ++c) {
-                    colours[i * 3 + c] = static_cast<std::uint8_t>(std::clamp<int>(p[c], 0, 255));
-                }
-            }
+    const std::int64_t patches = static_cast<std::int64_t>(field.match.size());
+    PatchField other = field;
+    for (int pass = 0; pass < static_cast<int>(std::size(kSteps)); ++pass) {
+        const std::uint64_t key = run.Key(l, iteration, pass + 1);
+        const bool searched = run.Parallel(patches, kChunk, [&](std::int64_t b, std::int64_t e) {
+            SearchPass(level, field, other, kSteps[pass], key, b, e);
+        });
+        std::swap(field.match, other.match);
+        std::swap(field.distance, other.distance);
+        if (!searched || !run.Advance(double(patches))) {
+            return false;
         }
     }
+    return true;
 }
 
-// Search and vote at one scale. The finest scale's last vote is sharp: each hole pixel takes the pixel of its
-// best-matching patch, in `colours`, and its source position in `chosen`. Averaging it instead smeared grass and
-// foliage: texture ratio 0.73 rather than 0.79 on the quality harness, for 0.15 dB.
-bool Complete(FineRun& run, std::vector<FineLevel>& levels, std::vector<PatchField>& fields, int l,
-              std::vector<std::int32_t>& chosen, std::vector<std::uint8_t>& colours)
+// Search and vote at one scale.
+bool Complete(FineRun& run, std::vector<FineLevel>& levels, std::vector<PatchField>& fields, int l)
 {
     FineLevel& level = levels[l];
     PatchField& field = fields[l];
     const std::int64_t patches = static_cast<std::int64_t>(field.match.size());
     const int rows = level.window.height;
-    PatchField other = field;
     const int coarsest = static_cast<int>(levels.size()) - 1;
-    const int iterations = Iterations(l, coarsest);
-    for (int it = 0; it < iterations; ++it) {
-        for (int pass = 0; pass < static_cast<int>(std::size(kSteps)); ++pass) {
-            const std::uint64_t key = run.Key(l, it, pass + 1);
-            const bool searched = run.Parallel(patches, kChunk, [&](std::int64_t b, std::int64_t e) {
-                SearchPass(level, field, other, kSteps[pass], key, b, e);
-            });
-            std::swap(field.match, other.match);
-            std::swap(field.distance, other.distance);
-            if (!searched || !run.Advance(double(patches))) {
-                return false;
-            }
+    for (int it = 0; it < Iterations(l, coarsest); ++it) {
+        if (!Search(run, level, field, l, it)) {
+            return false;
         }
-        const bool last = l == 0 && it + 1 == iterations;
         const float spread = MatchSpread(level, field);
         const bool voted = run.Parallel(rows, 4, [&](std::int64_t b, std::int64_t e) {
-            if (last) {
-                VoteSharp(level, field, chosen, int(b), int(e));
-                KeepColours(level, colours, int(b), int(e));
-            } else {
-                VoteAverage(level, field, spread, int(b), int(e));
-            }
+            VoteAverage(level, field, spread, int(b), int(e));
         });
         if (!voted) {
             return false;
@@ -218,12 +205,12 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
 {
     FineRun run(options, result.targetCount);
     result.outcome = FillOutcome::Stopped;
-    const std::vector<std::uint8_t> guide
+    const StructureGuess guess
         = StructureGuide(b.windowImage.data(), b.windowMask.data(), b.width, b.height, options.stopRequested);
-    if (guide.empty()) {
+    if (guess.image.empty()) {
         return;
     }
-    std::vector<FineLevel> levels = BuildLevels(b, guide, options.stopRequested);
+    std::vector<FineLevel> levels = BuildLevels(b, guess, options.stopRequested);
     if (Stopped(options.stopRequested)) {
         return; // the scales may be unfinished
     }
@@ -234,18 +221,17 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
         fields.push_back(ListPatches(levels[l]));
         work += double(fields[l].match.size()) * (Iterations(l, coarsest) * kPassesPerIteration + (l < coarsest ? 2 : 1));
     }
+    work += double(b.targets.size()) * kGrainWork;
     if (!run.Begin(work)) {
         return;
     }
-    std::vector<std::int32_t> chosen(static_cast<std::size_t>(b.width) * b.height, -1);
-    std::vector<std::uint8_t> colours(static_cast<std::size_t>(b.width) * b.height * 3, 0);
     for (int l = coarsest; l >= 0; --l) {
         FineLevel& level = levels[l];
         PatchField& field = fields[l];
         const std::int64_t patches = static_cast<std::int64_t>(field.match.size());
         const std::uint64_t key = run.Key(l, 0, 0);
         if (l == coarsest) {
-            GuideColours(level, guide, b.width, b.height, coarsest);
+            GuideColours(level, guess.image, b.width, b.height, coarsest);
             run.Parallel(patches, kChunk, [&](std::int64_t i, std::int64_t e) { RandomMatches(level, field, key, i, e); });
         } else {
             UpsampleColours(level, levels[l + 1]);
@@ -268,10 +254,31 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
                 return;
             }
         }
-        if (!run.Advance(double(patches)) || !Complete(run, levels, fields, l, chosen, colours)) {
+        if (!run.Advance(double(patches)) || !Complete(run, levels, fields, l)) {
             return;
         }
     }
+    // Grain from real source pixels, low frequencies from the scales. The finest scale's features are not needed
+    // any more: they are low-passed in place. The known pixels' grain is measured against low frequencies of their
+    // own, unmixed with the hole's.
+    FineLevel& finest = levels[0];
+    std::vector<std::uint8_t> known(finest.hole.size());
+    std::transform(finest.hole.begin(), finest.hole.end(), known.begin(), [](std::uint8_t h) { return h ? 0 : 1; });
+    FeatureImage knownLow{finest.window.width, finest.window.height, {}};
+    knownLow.features.Resize(finest.window.features.size());
+    std::copy_n(finest.window.features.data(), finest.window.features.size(), knownLow.features.data());
+    SmoothForGrain(knownLow, known.data());
+    SmoothForGrain(finest.window, std::vector<std::uint8_t>(finest.hole.size(), 1).data());
+    SmoothForGrain(finest.source, finest.usable.data());
+    GrainCopy grain(b, finest, knownLow, fields[0], run.Key(coarsest + 1, 0, 0));
+    for (std::int64_t k = 0; k < grain.Count(); k += kChunk * 16) {
+        grain.Copy(k, std::min(grain.Count(), k + kChunk * 16));
+        if (!run.Advance(double(std::min(grain.Count(), k + kChunk * 16) - k) * kGrainWork)) {
+            return;
+        }
+    }
+    const std::vector<std::int32_t>& chosen = grain.Chosen();
+    const std::vector<std::uint8_t>& colours = grain.Colours();
 
     // Colours of patches from elsewhere meet the hole's border with a jump; blending them away gained 1.7 dB.
     if (!BlendSeams(b, chosen, colours, options.stopRequested)) {

@@ -2,6 +2,7 @@
 #include "fill/core/fine/FineLevel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <vector>
@@ -168,6 +169,14 @@ void SetGuide(FeatureImage& image, const std::uint8_t* rgb, const std::uint8_t* 
         stop);
 }
 
+void ClearGuide(FeatureImage& image)
+{
+    const std::size_t n = static_cast<std::size_t>(image.width) * image.height;
+    for (std::size_t i = 0; i < n; ++i) {
+        image.features[i * kFeatures + kGuide] = 0;
+    }
+}
+
 void FromBytes(FeatureImage& image, const std::uint8_t* bytes, const std::uint8_t* valid, int width, int height,
                const std::atomic<bool>* stop)
 {
@@ -257,9 +266,14 @@ FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windo
         level.usable[i] = usable[i] != 0 ? 1 : 0;
     }
     FromBytes(level.source, sourceImage, level.usable.data(), sourceWidth, sourceHeight, stop);
-    const std::vector<std::uint8_t> all(known.size(), 1);
-    SetGuide(level.window, guide, all.data(), stop);
-    SetGuide(level.source, sourceImage, level.usable.data(), stop);
+    if (guide != nullptr) {
+        const std::vector<std::uint8_t> all(known.size(), 1);
+        SetGuide(level.window, guide, all.data(), stop);
+        SetGuide(level.source, sourceImage, level.usable.data(), stop);
+    } else {
+        ClearGuide(level.window);
+        ClearGuide(level.source);
+    }
     ListCentres(level, stop);
     return level;
 }
@@ -310,6 +324,60 @@ FeatureImage ScaledDown(const std::uint8_t* rgb, int width, int height, int time
         image = std::move(half);
     }
     return image;
+}
+
+void SmoothForGrain(FeatureImage& image, const std::uint8_t* valid)
+{
+    // A Gaussian wide enough that a real patch's low frequencies are as smooth as the scales' average.
+    // Sigma 3 against 2 or 4.5: within 0.1 dB and 0.02 of texture ratio on the quality harness.
+    constexpr double kSigma = 3;
+    constexpr int kReach = 8;
+    float taps[2 * kReach + 1];
+    for (int k = -kReach; k <= kReach; ++k) {
+        taps[k + kReach] = static_cast<float>(std::exp(-0.5 * k * k / (kSigma * kSigma)));
+    }
+    const int w = image.width;
+    const int h = image.height;
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    std::vector<float> across(n);
+    std::vector<float> weightAcross(n);
+    for (int c = 0; c < 3; ++c) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                float sum = 0;
+                float weight = 0;
+                for (int k = -kReach; k <= kReach; ++k) {
+                    const int px = x + k;
+                    const std::size_t i = static_cast<std::size_t>(y) * w + px;
+                    if (px >= 0 && px < w && valid[i]) {
+                        sum += taps[k + kReach] * image.features[i * kFeatures + c];
+                        weight += taps[k + kReach];
+                    }
+                }
+                across[static_cast<std::size_t>(y) * w + x] = sum;
+                weightAcross[static_cast<std::size_t>(y) * w + x] = weight;
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                float sum = 0;
+                float weight = 0;
+                for (int k = std::max(-kReach, -y); k <= std::min(kReach, h - 1 - y); ++k) {
+                    const std::size_t i = static_cast<std::size_t>(y + k) * w + x;
+                    sum += taps[k + kReach] * across[i];
+                    weight += taps[k + kReach] * weightAcross[i];
+                }
+                const std::size_t i = static_cast<std::size_t>(y) * w + x;
+                if (weight > 0) {
+                    image.features[i * kFeatures + c] = static_cast<std::int16_t>(std::lround(sum / weight));
+                }
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        image.features[i * kFeatures + kGradient] = 0;
+        image.features[i * kFeatures + kGradient + 1] = 0;
+    }
 }
 
 int HoleRadius(const FineLevel& level)

@@ -47,7 +47,8 @@ struct FineLevel {
 };
 
 // The finest level from the packed inputs: 3 bytes a pixel, a hole flag (non-zero) and a usable flag (non-zero);
-// `guide` is the window with the structure guide in its hole. A source area of many megapixels takes a while:
+// `guide` is the window with the structure guide in its hole, or null where the guide found no structure to
+// carry across: its smooth guess would only pull textured ground toward a blob. A source area of many megapixels takes a while:
 // once `stop` is set, the level is left unfinished.
 FineLevel FinestLevel(const std::uint8_t* windowImage, const std::uint8_t* windowMask, const std::uint8_t* guide,
                       int width, int height, const std::uint8_t* sourceImage, const std::uint8_t* usable,
@@ -62,6 +63,10 @@ void UpdateGradients(FeatureImage& image, int rowBegin, int rowEnd, const std::a
 
 // A packed picture (3 bytes a pixel) as a feature image halved `times` times.
 FeatureImage ScaledDown(const std::uint8_t* rgb, int width, int height, int times);
+
+// What the grain step matches on: the colours low-passed (over the `valid` pixels only) and the gradients
+// dropped, so that a smooth fill and a grainy source patch of the same low frequencies are a close match.
+void SmoothForGrain(FeatureImage& image, const std::uint8_t* valid);
 
 // The largest distance (in steps of eight neighbours) from a hole pixel to the nearest pixel outside the hole.
 int HoleRadius(const FineLevel& level);

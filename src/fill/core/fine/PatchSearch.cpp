@@ -274,43 +274,4 @@ void VoteAverage(FineLevel& level, const PatchField& field, float spread, int ro
     }
 }
 
-void VoteSharp(FineLevel& level, const PatchField& field, std::vector<std::int32_t>& chosen, int rowBegin, int rowEnd)
-{
-    const int w = level.window.width;
-    const int h = level.window.height;
-    const int sw = level.source.width;
-    for (int y = rowBegin; y < rowEnd; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (!level.hole[Index(x, y, w)]) {
-                continue;
-            }
-            float best = std::numeric_limits<float>::max();
-            std::int32_t bestSource = -1;
-            for (int py = std::max(0, y - kPatchRadius); py <= std::min(h - 1, y + kPatchRadius); ++py) {
-                for (int px = std::max(0, x - kPatchRadius); px <= std::min(w - 1, x + kPatchRadius); ++px) {
-                    const std::int32_t t = field.targetAt[Index(px, py, w)];
-                    const std::int32_t c = field.match[t];
-                    const int sx = c % sw + (x - px);
-                    const int sy = c / sw + (y - py);
-                    if (sx < 0 || sy < 0 || sx >= sw || sy >= level.source.height || !level.usable[Index(sx, sy, sw)]) {
-                        continue;
-                    }
-                    const float perPixel = float(field.distance[t]) / float(PatchPixels(level, px, py));
-                    if (perPixel < best) {
-                        best = perPixel;
-                        bestSource = sy * sw + sx;
-                    }
-                }
-            }
-            // The pixel's own patch always offers its match's centre, which is usable.
-            chosen[Index(x, y, w)] = bestSource;
-            std::int16_t* to = level.window.At(x, y);
-            const std::int16_t* s = level.source.features.data() + static_cast<std::size_t>(bestSource) * kFeatures;
-            for (int ch = 0; ch < kCarried; ++ch) {
-                to[ch] = s[ch];
-            }
-        }
-    }
-}
-
 } // namespace voska::fill::fine

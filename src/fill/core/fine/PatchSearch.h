@@ -42,10 +42,6 @@ void SearchPass(const FineLevel& level, const PatchField& before, PatchField& af
 // weighted by how well it matches; `spread` is the distance per pixel at which a weight falls to 1/e^0.5.
 void VoteAverage(FineLevel& level, const PatchField& field, float spread, int rowBegin, int rowEnd);
 
-// Hole pixels of rows [rowBegin, rowEnd) take the pixel of the best-matching overlapping patch, unblended:
-// `chosen` receives its source index per window pixel.
-void VoteSharp(FineLevel& level, const PatchField& field, std::vector<std::int32_t>& chosen, int rowBegin, int rowEnd);
-
 // The distance per pixel below which three in four patches match: the scale of the vote's weights.
 float MatchSpread(const FineLevel& level, const PatchField& field);
 

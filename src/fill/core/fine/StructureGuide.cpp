@@ -450,8 +450,8 @@ void PeelInwards(const Window& w, std::vector<float>& colours, std::vector<std::
 
 } // namespace
 
-std::vector<std::uint8_t> StructureGuide(const std::uint8_t* image, const std::uint8_t* hole, int width, int height,
-                                         const std::atomic<bool>* stop)
+StructureGuess StructureGuide(const std::uint8_t* image, const std::uint8_t* hole, int width, int height,
+                              const std::atomic<bool>* stop)
 {
     const Window w(image, hole, width, height);
     const std::size_t n = static_cast<std::size_t>(width) * height;
@@ -462,7 +462,8 @@ std::vector<std::uint8_t> StructureGuide(const std::uint8_t* image, const std::u
     const std::vector<Crossing> crossings = FindCrossings(w);
     std::vector<std::uint8_t> wall(n, 0);
     std::vector<std::uint8_t> painted(n, 0);
-    for (const Pair& pair : PairCrossings(crossings)) {
+    const std::vector<Pair> pairs = PairCrossings(crossings);
+    for (const Pair& pair : pairs) {
         DrawCurve(w, crossings[pair.a], crossings[pair.b], wall, painted, colours);
     }
     std::vector<std::uint8_t> filled(n);
@@ -478,11 +479,11 @@ std::vector<std::uint8_t> StructureGuide(const std::uint8_t* image, const std::u
     if (Stopped(stop)) {
         return {};
     }
-    std::vector<std::uint8_t> guide(n * 3);
+    StructureGuess guess{std::vector<std::uint8_t>(n * 3), !pairs.empty()};
     for (std::size_t i = 0; i < n * 3; ++i) {
-        guide[i] = static_cast<std::uint8_t>(std::clamp(std::lround(colours[i]), 0L, 255L));
+        guess.image[i] = static_cast<std::uint8_t>(std::clamp(std::lround(colours[i]), 0L, 255L));
     }
-    return guide;
+    return guess;
 }
 
 } // namespace voska::fill::fine
