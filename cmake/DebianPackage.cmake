@@ -16,6 +16,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What is loaded at run time, out of dpkg-shlibdeps' sight: the image-format plug-ins, Qt's
 # translations of its own dialogs, a font with the Chinese characters, and the launcher of help and links.
+# libheif1 and libwebp7 are linked, so found by dpkg-shlibdeps; Debian 12's libheif1 brings its HEVC and AV1 codecs
+# with it.
 # The icon and menu caches refresh through the triggers of the packages that own them, so no maintainer scripts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-image-formats-plugins, qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk, xdg-utils")

@@ -6,7 +6,7 @@ packages=(
   cmake g++ ccache pkg-config
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev
   fonts-wqy-microhei
-  libjpeg-dev libgif-dev libpng-dev zlib1g-dev libdeflate-dev libexiv2-dev
+  libjpeg-dev libgif-dev libpng-dev zlib1g-dev libdeflate-dev libexiv2-dev libheif-dev libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils
   desktop-file-utils appstream

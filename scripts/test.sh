@@ -32,7 +32,7 @@ cmake --build "$root/build/portable" --target fill_core_tests -j"$jobs"
 
 # The benchmarks are built, not run, so that they keep compiling; the optimised voska-fill serves the memory test.
 cmake -S "$root" -B "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DVOSKA_BENCHMARKS=ON -DVOSKA_WERROR=ON >/dev/null
-cmake --build "$root/build/bench" --target voska_bench voska_paint_bench voska_codec_bench voska_batch_bench voska-fill \
+cmake --build "$root/build/bench" --target voska_bench voska_paint_bench voska_codec_bench voska_heif_bench voska_batch_bench voska-fill \
   -j"$jobs"
 
 # Memory running short: sanitizers cannot start under an address-space limit, so this uses the optimised build.

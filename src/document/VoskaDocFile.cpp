@@ -3,9 +3,13 @@
 
 #include "document/MemoryBudget.h"
 
+#include "framework/imageio/HeifFile.h"
 #include "framework/imageio/ImageCodecs.h"
+#include "framework/imageio/WebpFile.h"
 #include "framework/StringTable.h"
 #include "framework/UiServices.h"
+
+#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +33,7 @@ QString LossLine(const MetadataLoss& loss, unsigned lineId)
 {
     const unsigned part[] = {IDS_PART_EXIF, IDS_PART_XMP, IDS_PART_ICC, IDS_PART_COMMENT, IDS_PART_TEXT};
     const unsigned reason[] = {IDS_LOSS_DAMAGED, IDS_LOSS_OVER_READ_LIMIT, IDS_LOSS_FORMAT_LIMIT, IDS_LOSS_CANNOT_SPLIT,
-                               IDS_LOSS_TOO_COMPLEX};
+                               IDS_LOSS_TOO_COMPLEX, IDS_LOSS_NO_PLACE};
     return LoadString(lineId).arg(LoadString(part[int(loss.part)]), LoadString(reason[int(loss.reason)]));
 }
 
@@ -37,6 +41,31 @@ QString LossLine(const MetadataLoss& loss, unsigned lineId)
 ProgressReport BusyProgress(UiServices& ui, unsigned textId)
 {
     return [&ui, textId](int percent) { ui.ShowBusyProgress(LoadString(textId).arg(percent), percent); };
+}
+
+// JPEG at its best; HEIF, AVIF and WebP at the quality of the settings; the others have none to give.
+int SaveQuality(ImageFormatId format)
+{
+    const char* key = format == ImageFormatId::Webp ? "Save/WebpQuality"
+        : format == ImageFormatId::Heif || format == ImageFormatId::Avif ? "Save/HeifQuality"
+                                                                         : nullptr;
+    if (!key)
+        return format == ImageFormatId::Jpeg ? 100 : -1;
+    bool valid = false;
+    const int quality = QSettings(QStringLiteral("Dovlek"), QStringLiteral("Voska")).value(QLatin1String(key)).toInt(&valid);
+    return valid ? std::clamp(quality, 0, 100) : 90;
+}
+
+// Why `image` cannot be saved as `format` before anything is written; empty when it can.
+QString SaveRefusal(ImageFormatId format, const Bitmap& image)
+{
+    if (format == ImageFormatId::Heif && !HaveHeifEncoder(HeifCodec::Hevc))
+        return LoadString(IDS_NO_ENCODER).arg(QLatin1String("HEIC"));
+    if (format == ImageFormatId::Avif && !HaveHeifEncoder(HeifCodec::Av1))
+        return LoadString(IDS_NO_ENCODER).arg(QLatin1String("AVIF"));
+    if (format == ImageFormatId::Webp && std::max(image.GetWidth(), image.GetHeight()) > kMaxWebpSide)
+        return LoadString(IDS_WEBP_TOO_LARGE).arg(image.GetWidth()).arg(image.GetHeight());
+    return {};
 }
 
 QStringList LossLines(const MetadataLosses& losses, unsigned lineId)
@@ -92,7 +121,7 @@ bool CVoskaDoc::OnOpenDocument(const QString& path)
     if (!decoded) {
         // The canvas shows the empty document behind the message, not the last picture.
         UpdateAllViews();
-        Ui().ShowError(LoadString(IDS_OPEN_IMAGE_FAILED));
+        Ui().ShowError(LoadString(status == Status::Damaged ? IDS_IMAGE_DAMAGED : IDS_OPEN_IMAGE_FAILED));
         return false;
     }
     const int width = decoded->GetWidth();
@@ -164,7 +193,12 @@ bool CVoskaDoc::OnSaveDocument(const QString& path)
         Ui().ShowError(LoadString(IDS_UNKNOWN_FORMAT));
         return false;
     }
-    const int quality = match.FormatID == ImageFormatId::Jpeg ? 100 : -1;
+    const QString refusal = SaveRefusal(match.FormatID, *image);
+    if (!refusal.isEmpty()) {
+        Ui().ShowError(refusal);
+        return false;
+    }
+    const int quality = SaveQuality(match.FormatID);
     MetadataLosses losses;
     QStringList notes;
     std::optional<bool> keptBlocks;
@@ -193,7 +227,11 @@ void CVoskaDoc::StripMetadata()
 {
     // Kept blocks would need the EXIF orientation of their layout, and the colours may change everywhere.
     m_jpegOrigin.reset();
-    m_metadata = {};
+    // How the pixels were stored is no metadata: a lossless or 10-bit file is saved so still.
+    ImageMetadata storage;
+    storage.bitDepth = m_metadata.bitDepth;
+    storage.lossless = m_metadata.lossless;
+    m_metadata = storage;
     if (m_image)
         m_image->ConvertToSrgb();
     for (HistoryStep& step : m_history) {

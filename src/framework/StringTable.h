@@ -119,6 +119,11 @@ enum StringId : unsigned {
     // Status texts with the share done of a long open or save.
     IDS_OPENING_IMAGE_PERCENT = 40421, // "正在打开图像… %1%"
     IDS_SAVING_IMAGE_PERCENT = 40422,
+    // HEIF, AVIF and WebP: a file that cannot be decoded, a format that cannot be written, metadata it has no room for.
+    IDS_IMAGE_DAMAGED = 40520,
+    IDS_NO_ENCODER = 40521,
+    IDS_LOSS_NO_PLACE = 40522,
+    IDS_WEBP_TOO_LARGE = 40523,
     // The command-line tool's batch of files (--out-dir).
     IDS_BATCH_OUT_DIR = 40360,
     IDS_BATCH_JOBS = 40361,

@@ -4,7 +4,7 @@
 #include "app/BrushSettings.h"
 #include "app/StatusBar.h"
 #include "framework/CommandIds.h"
-#include "framework/imageio/GifFile.h"
+#include "framework/imageio/ImageCodecs.h"
 #include "framework/imageio/ImageMetadata.h"
 #include "framework/StringTable.h"
 #include "framework/widgets/WidgetUiServices.h"
@@ -261,7 +261,8 @@ TEST_F(MainWindow, OpenDialogOffersEveryFormatThatOpens)
     ASSERT_GE(filters.size(), 3);
     EXPECT_TRUE(filters.first().startsWith("图像文件 (*.jpg;*.jpeg;")) << filters.first().toStdString();
     EXPECT_EQ(filters.last(), QString("所有文件 (*.*) (*)"));
-    for (const char* wanted : {"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif", "*.tif", "*.tiff", "*.webp"})
+    for (const char* wanted : {"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif", "*.tif", "*.tiff", "*.webp", "*.heic",
+             "*.heif", "*.avif"})
         EXPECT_TRUE(patterns(filters.first()).contains(wanted)) << wanted;
 
     QStringList each;
@@ -271,10 +272,13 @@ TEST_F(MainWindow, OpenDialogOffersEveryFormatThatOpens)
         for (const QString& pattern : patterns(filter)) {
             const QString path = dir.filePath(QStringLiteral("picture") + pattern.mid(1));
             const QImage picture = test::CoordinateImage(8, 6);
-            if (format == "gif") {
+            if (format == "gif" || format == "heif" || format == "avif") {
                 QFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                ASSERT_TRUE(EncodeGif(picture, file));
+                const ImageFormatId id = format == "gif" ? ImageFormatId::Gif
+                    : format == "heif"                   ? ImageFormatId::Heif
+                                                         : ImageFormatId::Avif;
+                ASSERT_TRUE(EncodeImage(picture, id, -1, {}, file));
             } else {
                 ASSERT_TRUE(QImageWriter(path, format.toLatin1()).write(picture)) << path.toStdString();
             }

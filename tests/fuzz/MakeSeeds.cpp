@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -218,17 +219,72 @@ QByteArray PngClaimingSize(quint32 width, quint32 height)
     return png;
 }
 
+// A HEIF (HEVC) or AVIF (AV1) file of `width` x `height` through libheif's own encoder: with alpha, at `bits` a
+// channel, turned a quarter by the container. Odd sizes make libheif wrap the picture in a grid.
+QByteArray Heif(heif_compression_format codec, int width, int height, bool alpha, int bits, bool rotated)
+{
+    heif_init(nullptr);
+    QByteArray out;
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    heif_image_handle* handle = nullptr;
+    heif_context_get_encoder_for_format(context, codec, &encoder);
+    heif_encoder_set_lossy_quality(encoder, 50);
+    if (codec == heif_compression_AV1 && bits == 10) // libheif 1.15 with aom takes 10 bits only as 4:2:2
+        heif_encoder_set_parameter(encoder, "chroma", "422");
+    const heif_chroma chroma = bits > 8 ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                        : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image_create(width, height, heif_colorspace_RGB, chroma, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, width, height, bits);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const std::vector<unsigned char> pattern = Pattern(size_t(stride), height, bits);
+    std::copy(pattern.begin(), pattern.end(), plane);
+    if (bits > 8) // samples within their range
+        for (size_t i = 0; i < pattern.size() / 2; ++i)
+            reinterpret_cast<uint16_t*>(plane)[i] &= uint16_t((1 << bits) - 1);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = rotated ? heif_orientation_rotate_90_cw : heif_orientation_normal;
+    heif_context_encode_image(context, image, encoder, options, &handle);
+    const char exif[] = "II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0";
+    if (handle)
+        heif_context_add_exif_metadata(context, handle, exif, int(sizeof exif - 1));
+    heif_writer writer {1, [](heif_context*, const void* data, size_t size, void* file) {
+        static_cast<QByteArray*>(file)->append(static_cast<const char*>(data), qsizetype(size));
+        return heif_error {heif_error_Ok, heif_suberror_Unspecified, ""};
+    }};
+    if (handle)
+        heif_context_write(context, &writer, &out);
+    heif_encoding_options_free(options);
+    heif_image_handle_release(handle);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    heif_deinit();
+    if (out.isEmpty())
+        std::fprintf(stderr, "libheif cannot write a %dx%d picture\n", width, height);
+    return out;
+}
+
 void OpenPathSeeds(const QString& root)
 {
     // The target reads: open-name index, save-name index, stop word, then the file.
     enum { Png_ = 0, Jpg = 1, Bmp = 2, Gif_ = 3, Tif = 4, Webp = 5, Ico = 6, Tga = 7, Ppm = 8, Pgm = 9, Pbm = 10,
-        Xpm = 11, Xbm = 12, Wbmp = 13, None = 16, Txt = 17 };
+        Xpm = 11, Xbm = 12, Wbmp = 13, None = 16, Txt = 17, Heic = 18, Avif = 19 };
     int save = 0;
     auto seed = [&](const char* name, int opener, const QByteArray& file) {
         Save(root, "open_path", QString::fromLatin1(name), Bytes().Byte(opener).Byte(save++ % 5).Word(0).Raw(file).data);
     };
 
     seed("png-1bit-grey", Png_, Png(9, 5, 1, PNG_COLOR_TYPE_GRAY, false));
+    const QByteArray heic = Heif(heif_compression_HEVC, 12, 8, false, 8, true);
+    seed("heic-rotated-exif", Heic, heic);
+    seed("heic-cut-off", Heic, heic.left(heic.size() * 2 / 3));
+    seed("heic-10bit-grid-alpha", Heic, Heif(heif_compression_HEVC, 9, 7, true, 10, false));
+    seed("avif-alpha", Avif, Heif(heif_compression_AV1, 10, 6, true, 8, false));
+    seed("avif-10bit", Avif, Heif(heif_compression_AV1, 8, 8, false, 10, true));
+    seed("avif-12bit-as-png", Png_, Heif(heif_compression_AV1, 7, 5, false, 12, false));
     seed("png-2bit-grey", Png_, Png(7, 3, 2, PNG_COLOR_TYPE_GRAY, false));
     seed("png-4bit-palette", Png_, Png(6, 6, 4, PNG_COLOR_TYPE_PALETTE, false));
     seed("png-8bit-palette-trns", Png_, Png(8, 8, 8, PNG_COLOR_TYPE_PALETTE, false, true));

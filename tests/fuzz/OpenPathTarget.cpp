@@ -6,7 +6,6 @@
 #include "document/VoskaDoc.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QTemporaryDir>
 
 namespace voska::fuzz {
@@ -17,7 +16,7 @@ constexpr qint64 kLargestFuzzedPixels = 1 << 22;
 
 bool TooSlowToDecode(const QString& path)
 {
-    const QSize size = QImageReader(path).size();
+    const QSize size = Bitmap::ReadSize(path);
     const qint64 pixels = qint64(size.width()) * size.height();
     return size.isValid() && pixels > kLargestFuzzedPixels && pixels * 4 <= kMaxDecodedBytes;
 }
@@ -27,8 +26,9 @@ bool TooSlowToDecode(const QString& path)
 int FuzzOpenPath(const std::uint8_t* data, std::size_t size)
 {
     static const char* const openNames[] = {"in.png", "in.jpg", "in.bmp", "in.gif", "in.tif", "in.webp", "in.ico",
-        "in.tga", "in.ppm", "in.pgm", "in.pbm", "in.xpm", "in.xbm", "in.wbmp", "in.icns", "in.mng", "in", "in.txt"};
-    static const char* const saveNames[] = {"out.jpg", "out.gif", "out.png", "out.bmp", "out.tif"};
+        "in.tga", "in.ppm", "in.pgm", "in.pbm", "in.xpm", "in.xbm", "in.wbmp", "in.icns", "in.mng", "in", "in.txt", "in.heic", "in.avif"};
+    static const char* const saveNames[] = {"out.jpg", "out.gif", "out.png", "out.bmp", "out.tif", "out.heic",
+        "out.avif", "out.webp"};
     FuzzInput in(data, size);
     const QString openName = QString::fromLatin1(openNames[in.Byte() % std::size(openNames)]);
     const QString saveName = QString::fromLatin1(saveNames[in.Byte() % std::size(saveNames)]);
@@ -48,7 +48,9 @@ int FuzzOpenPath(const std::uint8_t* data, std::size_t size)
     CVoskaDoc doc(ui);
     doc.SetFileWriter(std::make_unique<MemoryWriter>());
     if (!doc.OpenDocumentFile(path)) {
-        Require(ui.errors == QStringList {QStringLiteral("不能打开图像！")}, "a failed open says so once");
+        Require(ui.errors == QStringList {QStringLiteral("不能打开图像！")}
+                || ui.errors == QStringList {QStringLiteral("图像文件已损坏或不完整，无法解码。")},
+            "a failed open says so once");
         Require(!doc.CurrentImage() && !doc.m_targetMask && !doc.m_sourceMask, "a failed open leaves no image");
         return 0;
     }

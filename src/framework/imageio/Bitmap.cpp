@@ -2,10 +2,12 @@
 #include "framework/imageio/Bitmap.h"
 
 #include "framework/imageio/FileWriter.h"
+#include "framework/imageio/HeifFile.h"
 #include "framework/imageio/ImageCodecs.h"
 #include "framework/imageio/JpegFile.h"
 #include "framework/imageio/MetadataExtent.h"
 #include "framework/imageio/PngFile.h"
+#include "framework/imageio/WebpFile.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -28,6 +30,10 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
                                          OpenReport* report, const ProgressReport& progress)
 {
     *report = {};
+    if (IsHeifFile(path)) {
+        QImage image = DecodeHeif(path, status, metadata, &report->losses, progress);
+        return image.isNull() ? nullptr : std::make_unique<Bitmap>(std::move(image));
+    }
     QFile file(path);
     QBuffer lean;
     QImageReader reader;
@@ -67,6 +73,8 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
         if (!image.isNull())
             image = Upright(image, metadata->orientation);
     }
+    if (format == "webp")
+        metadata->lossless = IsLosslessWebp(file);
     if (image.isNull())
         image = reader.read();
     else if (!metadata->icc.isEmpty())
@@ -82,6 +90,8 @@ std::unique_ptr<Bitmap> Bitmap::FromFile(const QString& path, Status* status, Im
 
 QSize Bitmap::ReadSize(const QString& path)
 {
+    if (IsHeifFile(path))
+        return ReadHeifSize(path);
     return QImageReader(path).size();
 }
 

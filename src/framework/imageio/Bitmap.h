@@ -16,7 +16,8 @@ namespace voska {
 struct ImageCodecInfo;
 class FileWriter;
 
-enum class Status { Ok, InvalidParameter, OutOfMemory, FileNotFound, UnknownImageFormat, WriteFailed };
+// Damaged: a file of a known format whose pixels cannot be decoded at all.
+enum class Status { Ok, InvalidParameter, OutOfMemory, FileNotFound, UnknownImageFormat, WriteFailed, Damaged };
 
 // 24-bit pixels as three bytes blue, green, red; masks as one byte per pixel.
 constexpr QImage::Format PixelFormat24bppRGB = QImage::Format_BGR888;

@@ -2,9 +2,11 @@
 #include "framework/imageio/ImageCodecs.h"
 
 #include "framework/imageio/GifFile.h"
+#include "framework/imageio/HeifFile.h"
 #include "framework/imageio/JpegFile.h"
 #include "framework/imageio/PngFile.h"
 #include "framework/imageio/TiffFile.h"
+#include "framework/imageio/WebpFile.h"
 
 #include <QImageWriter>
 #include <QTransform>
@@ -19,11 +21,17 @@ std::span<const ImageCodecInfo> ImageEncoders()
         {ImageFormatId::Gif, "*.GIF"},
         {ImageFormatId::Tiff, "*.TIF;*.TIFF"},
         {ImageFormatId::Png, "*.PNG"},
+        {ImageFormatId::Heif, "*.HEIC;*.HEIF"},
+        {ImageFormatId::Avif, "*.AVIF"},
+        {ImageFormatId::Webp, "*.WEBP"},
     };
     return encoders;
 }
 
 namespace {
+
+// Visually the same photo, where the file does not say otherwise.
+constexpr int kDefaultModernQuality = 90;
 
 bool EncodeWithQt(const QImage& image, const char* format, int quality, QIODevice& device)
 {
@@ -45,6 +53,12 @@ bool EncodeImage(const QImage& image, ImageFormatId format, int quality, const I
         return EncodePng(image, metadata, device, losses, progress);
     case ImageFormatId::Tiff:
         return EncodeTiff(image, quality, metadata, device, losses);
+    case ImageFormatId::Heif:
+    case ImageFormatId::Avif:
+        return EncodeHeif(image, format == ImageFormatId::Heif ? HeifCodec::Hevc : HeifCodec::Av1,
+            quality < 0 ? kDefaultModernQuality : quality, metadata, device, losses);
+    case ImageFormatId::Webp:
+        return EncodeWebp(image, quality < 0 ? kDefaultModernQuality : quality, metadata, device, losses, progress);
     case ImageFormatId::Gif: // GIF and BMP hold no metadata; it is left out, as other tools do
         return EncodeGif(image, device);
     case ImageFormatId::Bmp:

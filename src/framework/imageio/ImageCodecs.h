@@ -11,7 +11,7 @@ class QIODevice;
 
 namespace voska {
 
-enum class ImageFormatId { None, Bmp, Jpeg, Gif, Tiff, Png };
+enum class ImageFormatId { None, Bmp, Jpeg, Gif, Tiff, Png, Heif, Avif, Webp };
 
 struct ImageCodecInfo {
     ImageFormatId FormatID;
@@ -21,8 +21,8 @@ struct ImageCodecInfo {
 std::span<const ImageCodecInfo> ImageEncoders();
 
 // Encodes `image` into `device` with whatever of `metadata` the format can hold, and adds to `losses` what it
-// cannot; `quality` 0..100, or -1 for the encoder's default. False on failure. JPEG and PNG tell `progress` how far
-// they have come.
+// cannot; `quality` 0..100, or -1 for the encoder's default. False on failure. JPEG, PNG and WebP tell `progress` how
+// far they have come.
 bool EncodeImage(const QImage& image, ImageFormatId format, int quality, const ImageMetadata& metadata,
                  QIODevice& device, MetadataLosses* losses = nullptr, CodecProgress* progress = nullptr);
 

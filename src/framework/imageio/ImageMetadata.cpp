@@ -143,7 +143,9 @@ void ReadWithExiv2(const QString& path, ImageMetadata* metadata, MetadataLosses*
         Lose(losses, MetadataPart::Exif, LossReason::Damaged);
     }
     try {
-        metadata->xmp = QByteArray::fromStdString(image->xmpPacket());
+        // Exiv2 writes a WebP's packet anew; the one the file holds is kept as it stood.
+        const bool webpPacket = xmpParses && extent.container == MetadataContainer::Webp && packets.size() == 1;
+        metadata->xmp = webpPacket ? packets.front() : QByteArray::fromStdString(image->xmpPacket());
     } catch (const std::exception&) {
         Lose(losses, MetadataPart::Xmp, LossReason::Damaged);
     }

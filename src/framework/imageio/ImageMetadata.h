@@ -19,6 +19,15 @@ struct PngColorimetry {
     std::optional<int> srgbIntent;                         // sRGB
 };
 
+// A HEIF's colour description given as code points (ISO/IEC 23091-2), beside or instead of a profile.
+struct NclxColour {
+    std::uint16_t primaries = 2; // 2: unspecified
+    std::uint16_t transfer = 2;
+    std::uint16_t matrix = 2;
+    bool fullRange = true;
+    bool operator==(const NclxColour&) const = default;
+};
+
 struct ImageMetadata {
     QByteArray exif; // a TIFF-structured EXIF block, without the "Exif\0\0" of JPEG's marker
     QByteArray xmp;  // the XMP packet as it stood in the file
@@ -27,6 +36,9 @@ struct ImageMetadata {
     std::vector<std::pair<QByteArray, QByteArray>> pngTexts; // a PNG's other text chunks: keyword, UTF-8 text
     PngColorimetry colorimetry;
     int orientation = 1; // the EXIF orientation the pixels were stored in
+    std::optional<NclxColour> nclx; // a HEIF's code points, beside or instead of a profile
+    int bitDepth = 0;               // a HEIF's bits a channel when more than 8, saved back at that depth
+    bool lossless = false;          // the pixels were stored without loss (a lossless WebP), and are saved so
 
     bool Empty() const { return exif.isEmpty() && xmp.isEmpty() && icc.isEmpty() && comment.isEmpty(); }
 };
@@ -40,6 +52,7 @@ enum class LossReason {
     FormatLimit,     // larger than the format can hold
     CannotSplit,     // malformed XMP too large for one JPEG marker
     TooComplex,      // XMP the parser would take too long or too much memory over
+    NoPlace,         // the format has no place for it
 };
 struct MetadataLoss {
     MetadataPart part;

@@ -21,17 +21,6 @@ namespace {
 // How long the user interface waits for the launcher's answer.
 constexpr int kLaunchWaitMs = 3000;
 
-// For saving: the labels of the document string and "所有文件 (*.*)", with the patterns Qt really matches.
-QStringList SaveFileFilters()
-{
-    // Qt reads patterns from inside a label's parentheses, so the real ones are appended and hidden.
-    QStringList patterns;
-    for (const QString& extension : ResourceField(IDR_MAINFRAME, 4).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        patterns << QLatin1Char('*') + extension;
-    return {ResourceField(IDR_MAINFRAME, 3) + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
-        LoadString(IDS_ALL_FILES_FILTER) + QLatin1String(" (*)")};
-}
-
 // A label that shows `name (*.a;*.b)`, followed by the patterns Qt matches, which the dialog hides.
 QString Filter(const QString& name, const QStringList& extensions)
 {
@@ -39,6 +28,20 @@ QString Filter(const QString& name, const QStringList& extensions)
     for (const QString& extension : extensions)
         patterns << QLatin1String("*.") + extension;
     return QStringLiteral("%1 (%2) (%3)").arg(name, patterns.join(QLatin1Char(';')), patterns.join(QLatin1Char(' ')));
+}
+
+// For saving: the labels of the document string and "所有文件 (*.*)", with the patterns Qt really matches.
+QStringList SaveFileFilters()
+{
+    // Qt reads patterns from inside a label's parentheses, so the real ones are appended and hidden.
+    QStringList patterns;
+    for (const QString& extension : ResourceField(IDR_MAINFRAME, 4).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        patterns << QLatin1Char('*') + extension;
+    // The formats of phones and the web follow, each on its own: saved by their extension as the others are.
+    return {ResourceField(IDR_MAINFRAME, 3) + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+        Filter(QLatin1String("HEIF"), {QStringLiteral("heic"), QStringLiteral("heif")}),
+        Filter(QLatin1String("AVIF"), {QStringLiteral("avif")}), Filter(QLatin1String("WebP"), {QStringLiteral("webp")}),
+        LoadString(IDS_ALL_FILES_FILTER) + QLatin1String(" (*)")};
 }
 
 QString DefaultSuffix()
@@ -82,7 +85,7 @@ QStringList OpenFileFilters()
 {
     struct Format {
         const char* name;
-        const char* reader; // Qt's name for the format
+        const char* reader; // Qt's name for the format; none for those decoded here
         QStringList extensions;
     };
     const Format formats[] = {
@@ -92,13 +95,15 @@ QStringList OpenFileFilters()
         {"GIF", "gif", {"gif"}},
         {"TIFF", "tiff", {"tif", "tiff"}},
         {"WebP", "webp", {"webp"}},
+        {"HEIF", nullptr, {"heic", "heif"}},
+        {"AVIF", nullptr, {"avif"}},
     };
     // Only what this installation decodes: TIFF and WebP come with an optional plug-in.
     const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     QStringList every;
     QStringList single;
     for (const Format& format : formats) {
-        if (!readable.contains(format.reader))
+        if (format.reader && !readable.contains(format.reader))
             continue;
         every << format.extensions;
         single << Filter(QLatin1String(format.name), format.extensions);
