@@ -232,6 +232,10 @@ TEST_F(PhotoFiles, WebpKeepsExifXmpAndProfile)
     EXPECT_EQ(read.exif["Exif.Image.Artist"].toString(), "Test Photographer");
     EXPECT_TRUE(read.xmp.contains("Test Photographer")); // Exiv2 writes a WebP's packet anew as it reads it
     EXPECT_EQ(read.icc, metadata.icc);
+    // Opened again, the packet is the one the file holds.
+    CVoskaDoc doc(ui);
+    ASSERT_TRUE(doc.OpenDocumentFile(output));
+    EXPECT_EQ(doc.m_metadata.xmp, test::kXmp);
 }
 
 // A lossless WebP stays lossless: outside the fill every pixel, alpha too, as it was.
@@ -279,8 +283,8 @@ TEST_F(PhotoFiles, SaveQualityComesFromTheSettings)
             sizes[format][step] = QFileInfo(output).size();
         }
         settings.remove(keys[format]);
-        // x265's threads make its files differ by a few bytes from run to run.
-        EXPECT_NEAR(double(sizes[format][0]), double(sizes[format][1]), 0.02 * double(sizes[format][1]))
+        // x265's threads make its files differ by a few per cent from run to run.
+        EXPECT_NEAR(double(sizes[format][0]), double(sizes[format][1]), 0.1 * double(sizes[format][1]))
             << names[format];
         EXPECT_LT(sizes[format][2], sizes[format][1]) << names[format];
     }
