@@ -258,6 +258,8 @@ std::int32_t ToolOfCommand(unsigned id)
         return ToolBrush;
     case ID_TOOL_HEAL:
         return ToolHeal;
+    case ID_TOOL_GUIDE_LINE:
+        return ToolGuideLine;
     default:
         return -1;
     }
@@ -286,6 +288,7 @@ bool CVoskaDoc::OnCmdMsg(unsigned id)
     case ID_TOOL_RECTANGLE:
     case ID_TOOL_POLYGON:
         ClearOutline();
+        m_guideLines.Clear();
         m_tool = ToolOfCommand(id);
         UpdateAllViews(); // the dropped outline and its tracker must not stay drawn
         return true;
@@ -293,6 +296,8 @@ bool CVoskaDoc::OnCmdMsg(unsigned id)
     case ID_TOOL_MOVE:
     case ID_TOOL_BRUSH:
     case ID_TOOL_HEAL:
+    case ID_TOOL_GUIDE_LINE:
+        m_guideLines.DropDrawn();
         m_tool = ToolOfCommand(id);
         return true;
     case ID_BRUSH_SMALLER:
@@ -331,6 +336,7 @@ bool CVoskaDoc::OnUpdateCmdUI(unsigned id, CCmdUI& state)
     case ID_TOOL_MOVE:
     case ID_TOOL_BRUSH:
     case ID_TOOL_HEAL:
+    case ID_TOOL_GUIDE_LINE:
         state.Enable(imageAndIdle);
         state.SetCheck(m_tool == ToolOfCommand(id));
         return true;

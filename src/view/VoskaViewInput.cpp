@@ -82,7 +82,7 @@ void CVoskaView::mousePressEvent(QMouseEvent* event)
         m_tools->OnLButtonDown(event->modifiers() & Qt::ShiftModifier, p.x(), p.y(),
             event->modifiers() & Qt::ControlModifier);
     else if (event->button() == Qt::RightButton)
-        m_tools->OnRButtonDown();
+        m_tools->OnRButtonDown(p.x(), p.y());
 }
 
 void CVoskaView::mouseMoveEvent(QMouseEvent* event)
@@ -106,7 +106,7 @@ void CVoskaView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     if (m_tools && (key == Qt::Key_Escape || key == Qt::Key_Backspace || key == Qt::Key_Return
-            || key == Qt::Key_Enter)) {
+            || key == Qt::Key_Enter || key == Qt::Key_Delete)) {
         m_tools->OnKeyDown(key);
         event->accept();
         return;

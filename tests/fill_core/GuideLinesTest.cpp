@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -108,6 +109,11 @@ bool LooksLikeBand(const std::uint8_t* bgr)
     return band < ground;
 }
 
+void PrintTo(const BandScene& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
+
 class GuideLineBands : public testing::TestWithParam<std::tuple<BandScene, FillMethod>> {};
 
 TEST_P(GuideLineBands, BandEdgesWithinOnePixelOfTheTruth)
@@ -192,10 +198,10 @@ TEST(GuideLines, LineMeetsMaskOnlyWhereItCrossesMarkedPixels)
 {
     std::vector<std::uint8_t> mask(20 * 10, 0);
     mask[5 * 20 + 12] = 255;
-    EXPECT_TRUE(LineMeetsMask({{0, 0}, {24, 10}}, mask.data(), 20, 10));
-    EXPECT_FALSE(LineMeetsMask({{0, 0}, {19, 0}}, mask.data(), 20, 10));
-    EXPECT_FALSE(LineMeetsMask({{12, 5}, {12, 5}}, mask.data(), 20, 10));
-    EXPECT_TRUE(LineMeetsMask({{12, 0}, {12, 3}, {12, 9}}, mask.data(), 20, 10));
+    EXPECT_TRUE(LineMeetsMask({{0, 0}, {24, 10}}, mask.data(), 20, 10, 20));
+    EXPECT_FALSE(LineMeetsMask({{0, 0}, {19, 0}}, mask.data(), 20, 10, 20));
+    EXPECT_FALSE(LineMeetsMask({{12, 5}, {12, 5}}, mask.data(), 20, 10, 20));
+    EXPECT_TRUE(LineMeetsMask({{12, 0}, {12, 3}, {12, 9}}, mask.data(), 20, 10, 20));
 }
 
 } // namespace

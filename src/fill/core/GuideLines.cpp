@@ -3,6 +3,8 @@
 // overlap and the first and last agree with the pixels around the hole.
 #include "fill/core/GuideLines.h"
 
+#include "fill/core/FillBuffers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -398,12 +400,12 @@ private:
 
 } // namespace
 
-bool LineMeetsMask(const GuideLine& line, const std::uint8_t* mask, int width, int height)
+bool LineMeetsMask(const GuideLine& line, const std::uint8_t* mask, int width, int height, std::ptrdiff_t stride)
 {
     const Curve curve = Resample(line);
     for (int i = curve.ownBegin; i < curve.ownEnd; ++i) {
         const Point p = Across(curve.samples[std::size_t(i)], 0);
-        if (p.x >= 0 && p.y >= 0 && p.x < width && p.y < height && mask[std::size_t(p.y) * width + p.x] != 0) {
+        if (p.x >= 0 && p.y >= 0 && p.x < width && p.y < height && mask[p.y * stride + p.x] != 0) {
             return true;
         }
     }

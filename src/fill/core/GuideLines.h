@@ -2,14 +2,17 @@
 // pixels along the line's own course outside the hole, so that the structure it follows carries across.
 #pragma once
 
-#include "fill/core/FillBuffers.h"
+#include "fill/core/FillCore.h"
 
 #include <vector>
 
 namespace voska::fill {
 
-// Whether the polyline `line` (pixel centres) passes over a non-zero byte of `mask` (width x height, packed).
-bool LineMeetsMask(const GuideLine& line, const std::uint8_t* mask, int width, int height);
+struct FillBuffers;
+
+// Whether the polyline `line` (pixel centres) passes over a non-zero byte of `mask`, width x height bytes with rows
+// `stride` bytes apart.
+bool LineMeetsMask(const GuideLine& line, const std::uint8_t* mask, int width, int height, std::ptrdiff_t stride);
 
 // Fills the strips along `lines` (window coordinates) from the usable source positions; `sourceOrigin` is the
 // source area's top-left in window coordinates. Each strip pixel gets its colour in the window image, leaves the
