@@ -119,7 +119,7 @@ TEST_F(GuideLines, PointsAreAddedDraggedAndLinesDeletedDroppedAndClearedOnOpen)
     QTest::keyClick(Canvas(), Qt::Key_Delete);
     ASSERT_EQ(Lines().size(), 1u);
     EXPECT_EQ(Lines()[0].front(), (ImagePoint {20, 30}));
-    QTest::mouseClick(Canvas(), Qt::RightButton, {}, QPoint(60, 31));
+    QTest::mouseClick(Canvas(), Qt::RightButton, {}, QPoint(60, 41));
     EXPECT_TRUE(Lines().empty());
     EXPECT_NE(Canvas()->grab().toImage().pixel(60, 30), kLineColour);
 

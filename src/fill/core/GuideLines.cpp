@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <unordered_map>
 
 namespace voska::fill {
 namespace {
@@ -33,10 +34,11 @@ struct Curve {
     int ownEnd = 0;
 };
 
-// Where the line puts one pixel of the strip, and which pixel it copies.
+// The line nearest to one pixel of the strip, and the pixel it copies there.
 struct Claim {
     float closeness = 0; // distance from the line over the strip's half-width
     Point source;        // window coordinates
+    int lines = 0;       // how many lines reach the pixel
 };
 
 Curve Resample(const GuideLine& line)
@@ -97,10 +99,6 @@ public:
     StripBuilder(FillBuffers& b, Point sourceOrigin)
         : m_b(b)
         , m_origin(sourceOrigin)
-        , m_nearestDistance(std::size_t(b.width) * b.height, std::numeric_limits<float>::max())
-        , m_nearestSample(std::size_t(b.width) * b.height, -1)
-        , m_claims(std::size_t(b.width) * b.height)
-        , m_claimCount(std::size_t(b.width) * b.height, 0)
     {
     }
 
@@ -128,20 +126,20 @@ public:
         ClaimPixels(curve, w, copyFrom);
     }
 
-    // Writes the claimed pixels; those of more than one line first.
+    // Writes the claimed pixels, row by row; those of more than one line first.
     std::vector<Point> Apply()
     {
+        std::vector<std::size_t> pixels;
+        for (const auto& [pixel, claim] : m_claims) {
+            pixels.push_back(pixel);
+        }
+        std::sort(pixels.begin(), pixels.end());
+        std::stable_partition(pixels.begin(), pixels.end(), [this](std::size_t p) { return m_claims.at(p).lines > 1; });
         std::vector<Point> strip;
-        for (const int crossings : {1, 0}) {
-            for (int y = 0; y < m_b.height; ++y) {
-                for (int x = 0; x < m_b.width; ++x) {
-                    const std::size_t i = Index(x, y);
-                    if (m_claimCount[i] > 0 && (m_claimCount[i] > 1) == (crossings == 1)) {
-                        Write(x, y, m_claims[i].source);
-                        strip.push_back({x, y});
-                    }
-                }
-            }
+        for (const std::size_t p : pixels) {
+            const Point at{int(p % std::size_t(m_b.width)), int(p / std::size_t(m_b.width))};
+            Write(at, m_claims.at(p).source);
+            strip.push_back(at);
         }
         return strip;
     }
@@ -222,6 +220,8 @@ private:
         std::vector<std::int16_t> colour(std::size_t(m) * across * 3, 0);
         std::vector<std::uint8_t> known(std::size_t(m) * across, 0);
         std::vector<std::uint8_t> usable(std::size_t(m), 1);
+        // A patch that may be copied is usable throughout: its samples are consecutive among the usable ones.
+        std::vector<int> compact(std::size_t(m), -1);
         for (int i = 0; i < m; ++i) {
             for (int d = -w; d <= w; ++d) {
                 const Point p = Across(curve.samples[std::size_t(lo + i)], float(d));
@@ -243,6 +243,12 @@ private:
         if (labels.empty()) {
             return; // nothing along the line to copy: the method fills it
         }
+        int u = 0;
+        for (int i = 0; i < m; ++i) {
+            if (usable[std::size_t(i)]) {
+                compact[std::size_t(i)] = u++;
+            }
+        }
         auto columnDistance = [&](int p, int q, bool onlyKnown) {
             std::int64_t sum = 0;
             for (int d = 0; d < across; ++d) {
@@ -258,18 +264,27 @@ private:
             }
             return sum;
         };
-        // Sums of column distances along diagonals, so that the overlap of two patches costs one subtraction.
-        std::vector<std::int64_t> diagonal(std::size_t(m) * m, 0);
-        for (int p = 0; p < m; ++p) {
-            for (int q = 0; q < m; ++q) {
-                const std::int64_t before = p > 0 && q > 0 ? diagonal[std::size_t(p - 1) * m + std::size_t(q - 1)] : 0;
-                const std::int64_t here = usable[std::size_t(p)] && usable[std::size_t(q)] ? columnDistance(p, q, false) : 0;
-                diagonal[std::size_t(p) * m + std::size_t(q)] = before + here;
+        // Sums of distances between usable columns along diagonals, so that the overlap of two patches costs one
+        // subtraction.
+        std::vector<int> usableSample;
+        for (int i = 0; i < m; ++i) {
+            if (usable[std::size_t(i)]) {
+                usableSample.push_back(i);
             }
         }
-        auto diagonalSum = [&](int p, int q, int count) {
-            const std::int64_t last = diagonal[std::size_t(p + count - 1) * m + std::size_t(q + count - 1)];
-            return last - (p > 0 && q > 0 ? diagonal[std::size_t(p - 1) * m + std::size_t(q - 1)] : 0);
+        std::vector<std::int64_t> diagonal(std::size_t(u) * u, 0);
+        for (int p = 0; p < u; ++p) {
+            for (int q = 0; q < u; ++q) {
+                const std::int64_t before = p > 0 && q > 0 ? diagonal[std::size_t(p - 1) * u + std::size_t(q - 1)] : 0;
+                diagonal[std::size_t(p) * u + std::size_t(q)]
+                    = before + columnDistance(usableSample[std::size_t(p)], usableSample[std::size_t(q)], false);
+            }
+        }
+        auto diagonalSum = [&](int sampleP, int sampleQ, int count) {
+            const int p = compact[std::size_t(sampleP)];
+            const int q = compact[std::size_t(sampleQ)];
+            const std::int64_t last = diagonal[std::size_t(p + count - 1) * u + std::size_t(q + count - 1)];
+            return last - (p > 0 && q > 0 ? diagonal[std::size_t(p - 1) * u + std::size_t(q - 1)] : 0);
         };
 
         std::vector<int> anchors;
@@ -331,7 +346,11 @@ private:
     // across the line at the sample copied.
     void ClaimPixels(const Curve& curve, int w, const std::vector<int>& copyFrom)
     {
-        std::vector<std::size_t> touched;
+        struct Nearest {
+            float distance = 0;
+            int sample = 0;
+        };
+        std::unordered_map<std::size_t, Nearest> nearest; // hole pixels near the line
         const int n = int(curve.samples.size());
         for (int i = 0; i < n; ++i) {
             const Sample& s = curve.samples[std::size_t(i)];
@@ -343,23 +362,17 @@ private:
                         continue;
                     }
                     const float distance = std::hypot(float(x) - s.x, float(y) - s.y);
-                    const std::size_t p = Index(x, y);
-                    if (m_nearestSample[p] < 0) {
-                        touched.push_back(p);
-                    }
-                    if (distance < m_nearestDistance[p]) {
-                        m_nearestDistance[p] = distance;
-                        m_nearestSample[p] = i;
+                    const auto [it, added] = nearest.try_emplace(Index(x, y), Nearest{distance, i});
+                    if (!added && distance < it->second.distance) {
+                        it->second = {distance, i};
                     }
                 }
             }
         }
-        for (const std::size_t p : touched) {
+        for (const auto& [p, near] : nearest) {
             const int x = int(p % std::size_t(m_b.width));
             const int y = int(p / std::size_t(m_b.width));
-            const int i = m_nearestSample[p];
-            m_nearestDistance[p] = std::numeric_limits<float>::max();
-            m_nearestSample[p] = -1;
+            const int i = near.sample;
             const Sample& s = curve.samples[std::size_t(i)];
             const float d = (float(x) - s.x) * s.nx + (float(y) - s.y) * s.ny;
             if (copyFrom[std::size_t(i)] < 0 || std::abs(d) > float(w) + 0.5f) {
@@ -370,16 +383,18 @@ private:
                 continue;
             }
             const float closeness = std::abs(d) / float(w);
-            if (m_claimCount[p] == 0 || closeness < m_claims[p].closeness) {
-                m_claims[p] = {closeness, source};
+            Claim& claim = m_claims.try_emplace(p, Claim{closeness, source, 0}).first->second;
+            if (closeness < claim.closeness) {
+                claim.closeness = closeness;
+                claim.source = source;
             }
-            m_claimCount[p] = std::uint8_t(std::min(2, m_claimCount[p] + 1));
+            ++claim.lines;
         }
     }
 
-    void Write(int x, int y, Point source)
+    void Write(Point at, Point source)
     {
-        const std::size_t i = Index(x, y);
+        const std::size_t i = Index(at.x, at.y);
         const std::size_t from = (std::size_t(source.y - m_origin.y) * m_b.sourceWidth + std::size_t(source.x - m_origin.x)) * 3;
         std::copy_n(&m_b.sourceImage[from], 3, &m_b.windowImage[i * 3]);
         m_b.windowMask[i] = 0;
@@ -392,10 +407,7 @@ private:
 
     FillBuffers& m_b;
     Point m_origin;
-    std::vector<float> m_nearestDistance; // per window pixel, while one line claims
-    std::vector<int> m_nearestSample;
-    std::vector<Claim> m_claims;
-    std::vector<std::uint8_t> m_claimCount; // 0, 1, or 2 for more
+    std::unordered_map<std::size_t, Claim> m_claims; // by window pixel index
 };
 
 } // namespace
