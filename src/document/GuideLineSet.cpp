@@ -34,7 +34,8 @@ void CGuideLineSet::Start(const ImagePoint& p)
 
 void CGuideLineSet::AddPoint(const ImagePoint& p)
 {
-    if (!m_drawing)
+    // A second press on the point just added (part of a double click) adds nothing.
+    if (!m_drawing || (m_lines.back().size() > 1 && m_lines.back().end()[-2] == p))
         return;
     m_lines.back().back() = p;
     m_lines.back().push_back(p);

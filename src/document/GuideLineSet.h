@@ -19,7 +19,7 @@ public:
 
     // A new line from `p`, drawn on from there.
     void Start(const ImagePoint& p);
-    // The line being drawn gets its rubber point fixed at `p` and a new one.
+    // The line being drawn gets its rubber point fixed at `p` and a new one, unless `p` is its last fixed point.
     void AddPoint(const ImagePoint& p);
     void MoveRubberPoint(const ImagePoint& p);
     // Ends the line being drawn at its last fixed point; a single point is no line and goes.

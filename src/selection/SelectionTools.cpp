@@ -142,12 +142,7 @@ void CSelectionTools::PressGuideLine(const ImagePoint& p, bool open)
 {
     CGuideLineSet& lines = m_doc.m_guideLines;
     if (open) {
-        // A second press on the point just added is the double-click that ends the line.
-        const GuidePolyline& line = lines.Lines().back();
-        if (line[line.size() - 2] == p)
-            lines.Finish();
-        else
-            lines.AddPoint(p);
+        lines.AddPoint(p);
     } else if (const CGuideLineSet::Hit hit = lines.HitTest(p, kGrabDistance); hit.point >= 0) {
         m_dragLine = hit.line;
         m_dragIndex = hit.point;
@@ -339,6 +334,14 @@ void CSelectionTools::EndPress()
     if (IsOutlineClosed(m_doc))
         BuildSelectionMasks(m_doc, m_host.Placement(), false);
     m_doc.UpdateAllViews();
+}
+
+void CSelectionTools::OnLButtonDoubleClick()
+{
+    if (CurrentGesture() != Gesture::GuideLineOpen)
+        return;
+    m_doc.m_guideLines.Finish();
+    m_host.Repaint();
 }
 
 void CSelectionTools::OnRButtonDown(int x, int y)

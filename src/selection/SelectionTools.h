@@ -55,6 +55,8 @@ public:
     void OnLButtonDown(bool shift, int x, int y, bool control = false);
     void OnMouseMove(int x, int y);
     void OnLButtonUp();
+    // After the press and release of its first click: ends a guide line being drawn at the point that click added.
+    void OnLButtonDoubleClick();
     // On a guide line with the guide-line tool: removes it. Elsewhere: as Escape, unless a job runs.
     void OnRButtonDown(int x, int y);
     // Escape clears the outline; on an open polygon Backspace removes the last corner and Enter closes it. On a guide

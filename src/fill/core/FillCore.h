@@ -20,7 +20,8 @@ using GuideLine = std::vector<Point>;
 struct PixelState {
     std::uint8_t known = 0;   // value may serve as context
     std::uint8_t filled = 0;  // filled by this job
-    std::int32_t sourceX = 0; // source position it was copied from, when filled
+    std::int32_t sourceX = 0; // source position it was copied from, when filled; from a guide line's course it may
+                              // lie outside the source area, within the window
     std::int32_t sourceY = 0;
 };
 

@@ -149,12 +149,14 @@ private:
     bool InWindow(Point p) const { return p.x >= 0 && p.y >= 0 && p.x < m_b.width && p.y < m_b.height; }
     bool Hole(Point p) const { return InWindow(p) && m_b.windowMask[Index(p.x, p.y)] != 0; }
     bool Known(Point p) const { return InWindow(p) && m_b.windowMask[Index(p.x, p.y)] == 0; }
+    // The line says where its structure comes from: any known pixel along it, unless the source area forbids it.
+    // The default source area is a band beside the hole that a line across it would mostly miss.
     bool Usable(Point p) const
     {
         const int sx = p.x - m_origin.x;
         const int sy = p.y - m_origin.y;
-        return Known(p) && sx >= 0 && sy >= 0 && sx < m_b.sourceWidth && sy < m_b.sourceHeight
-            && m_b.sourceAllowed[std::size_t(sy) * m_b.sourceWidth + sx] != 0;
+        const bool inSource = sx >= 0 && sy >= 0 && sx < m_b.sourceWidth && sy < m_b.sourceHeight;
+        return Known(p) && (!inSource || m_b.sourceAllowed[std::size_t(sy) * m_b.sourceWidth + sx] != 0);
     }
     const std::uint8_t* Colour(Point p) const { return &m_b.windowImage[Index(p.x, p.y) * 3]; }
 
@@ -395,8 +397,7 @@ private:
     void Write(Point at, Point source)
     {
         const std::size_t i = Index(at.x, at.y);
-        const std::size_t from = (std::size_t(source.y - m_origin.y) * m_b.sourceWidth + std::size_t(source.x - m_origin.x)) * 3;
-        std::copy_n(&m_b.sourceImage[from], 3, &m_b.windowImage[i * 3]);
+        std::copy_n(Colour(source), 3, &m_b.windowImage[i * 3]);
         m_b.windowMask[i] = 0;
         PixelState& state = m_b.states[i];
         state.known = 1;
