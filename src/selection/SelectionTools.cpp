@@ -153,13 +153,14 @@ void CSelectionTools::PressGuideLine(const ImagePoint& p, bool open)
     m_host.Repaint();
 }
 
-void CSelectionTools::RemoveGuideLineAt(const ImagePoint& p)
+bool CSelectionTools::RemoveGuideLineAt(const ImagePoint& p)
 {
     const CGuideLineSet::Hit hit = m_doc.m_guideLines.HitTest(p, kGrabDistance);
     if (hit.line < 0)
-        return;
+        return false;
     m_doc.m_guideLines.Remove(hit.line);
     m_host.Repaint();
+    return true;
 }
 
 void CSelectionTools::StartShiftGesture(int x, int y)
@@ -346,12 +347,9 @@ void CSelectionTools::OnLButtonDoubleClick()
 
 void CSelectionTools::OnRButtonDown(int x, int y)
 {
-    const bool onGuideLine = m_doc.m_tool == ToolGuideLine && CurrentGesture() == Gesture::None && m_doc.IsIdle()
-        && m_doc.CurrentImage() && InsideImage(x, y)
-        && m_doc.m_guideLines.HitTest(ClientToImage(m_host.Placement(), x, y), kGrabDistance).line >= 0;
-    if (onGuideLine)
-        RemoveGuideLineAt(ClientToImage(m_host.Placement(), x, y));
-    else
+    const bool guideTool = m_doc.m_tool == ToolGuideLine && CurrentGesture() == Gesture::None && m_doc.IsIdle()
+        && m_doc.CurrentImage() && InsideImage(x, y);
+    if (!guideTool || !RemoveGuideLineAt(ClientToImage(m_host.Placement(), x, y)))
         Cancel(false);
 }
 
@@ -364,9 +362,6 @@ void CSelectionTools::OnKeyDown(int key)
         else
             m_doc.m_guideLines.DropDrawn();
         m_host.Repaint();
-    } else if (key == Qt::Key_Delete) {
-        if (m_doc.m_tool == ToolGuideLine && CurrentGesture() == Gesture::None && m_doc.IsIdle() && m_pointer)
-            RemoveGuideLineAt(*m_pointer);
     } else if (key == Qt::Key_Backspace) {
         RemoveLastCorner();
     } else if (enter) {
@@ -374,6 +369,18 @@ void CSelectionTools::OnKeyDown(int key)
     } else if (key == kEscape) {
         Cancel(true); // also while a job runs: the job keeps what it read at its start
     }
+}
+
+bool CSelectionTools::CanRemoveGuideLine() const
+{
+    return m_doc.m_tool == ToolGuideLine && CurrentGesture() == Gesture::None && m_doc.IsIdle()
+        && !m_doc.m_guideLines.Finished().empty();
+}
+
+void CSelectionTools::RemoveGuideLineUnderPointer()
+{
+    if (CanRemoveGuideLine() && m_pointer)
+        RemoveGuideLineAt(*m_pointer);
 }
 
 void CSelectionTools::Cancel(bool alsoDuringJob)

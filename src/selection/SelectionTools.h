@@ -60,8 +60,11 @@ public:
     // On a guide line with the guide-line tool: removes it. Elsewhere: as Escape, unless a job runs.
     void OnRButtonDown(int x, int y);
     // Escape clears the outline; on an open polygon Backspace removes the last corner and Enter closes it. On a guide
-    // line being drawn Escape drops it and Enter ends it; Delete removes the guide line under the pointer.
+    // line being drawn Escape drops it and Enter ends it.
     void OnKeyDown(int key);
+    // The Clear command (Delete) with the guide-line tool: the line under the pointer goes.
+    bool CanRemoveGuideLine() const;
+    void RemoveGuideLineUnderPointer();
     // The window lost the focus: a tracker drag, rubber band or stroke is cancelled.
     void OnFocusLost();
     // The pointer was set free without the tools (the application lost its activation, a modal dialog opened),
@@ -113,7 +116,8 @@ private:
     void RemoveLastCorner();
     void ClosePolygon();
     void PressGuideLine(const ImagePoint& p, bool open);
-    void RemoveGuideLineAt(const ImagePoint& p);
+    // False when no guide line is near `p`.
+    bool RemoveGuideLineAt(const ImagePoint& p);
 
     CVoskaDoc& m_doc;
     ToolHost& m_host;
@@ -122,7 +126,7 @@ private:
     Gesture m_gesture = Gesture::None;
     int m_dragIndex = 0;
     int m_dragLine = 0; // of a guide point drag
-    std::optional<ImagePoint> m_pointer; // over the image, for Delete on a guide line
+    std::optional<ImagePoint> m_pointer; // over the image, for the Clear command on a guide line
     std::optional<CRect> m_confinement;
     // Tracker drag and rubber band: where the press was and what it started from.
     CRectTracker::TrackerHit m_trackerHit = CRectTracker::hitNothing;

@@ -106,7 +106,7 @@ void CVoskaView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     if (m_tools && (key == Qt::Key_Escape || key == Qt::Key_Backspace || key == Qt::Key_Return
-            || key == Qt::Key_Enter || key == Qt::Key_Delete)) {
+            || key == Qt::Key_Enter)) {
         m_tools->OnKeyDown(key);
         event->accept();
         return;

@@ -46,6 +46,13 @@ protected:
         QApplication::processEvents();
     }
     void Click(QPoint at) { QTest::mouseClick(Canvas(), Qt::LeftButton, {}, at); }
+    // As the window system sends it: a click, then a double-click event and another release.
+    void DoubleClick(QPoint at)
+    {
+        Click(at);
+        test::SendMouse(Canvas(), QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        test::SendMouse(Canvas(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
     void Command(unsigned id)
     {
         ASSERT_TRUE(Enabled(id)) << id;
@@ -58,7 +65,7 @@ protected:
         Command(ID_TOOL_GUIDE_LINE);
         Click({10, 76});
         Click({110, 76});
-        QTest::mouseDClick(Canvas(), Qt::LeftButton, {}, QPoint(210, 76));
+        DoubleClick({210, 76});
         ASSERT_EQ(Lines().size(), 1u);
         ASSERT_FALSE(Doc()->m_guideLines.Drawing());
     }
@@ -92,7 +99,7 @@ TEST_F(GuideLines, PointsAreAddedDraggedAndLinesDeletedDroppedAndClearedOnOpen)
     // Clicks add points; a double-click ends the line on its point.
     Click({20, 30});
     Click({100, 30});
-    QTest::mouseDClick(Canvas(), Qt::LeftButton, {}, QPoint(180, 40));
+    DoubleClick({180, 40});
     ASSERT_EQ(Lines().size(), 1u);
     EXPECT_EQ(Lines()[0], (GuidePolyline {{20, 30}, {100, 30}, {180, 40}}));
     EXPECT_EQ(Canvas()->grab().toImage().pixel(60, 30), kLineColour) << "the line is drawn in its own colour";
@@ -116,7 +123,7 @@ TEST_F(GuideLines, PointsAreAddedDraggedAndLinesDeletedDroppedAndClearedOnOpen)
 
     // Delete removes the line under the pointer, a right-click the one clicked.
     test::SendMouse(Canvas(), QEvent::MouseMove, {70, 121}, Qt::NoButton, Qt::NoButton);
-    QTest::keyClick(Canvas(), Qt::Key_Delete);
+    QTest::keyClick(Frame(), Qt::Key_Delete);
     ASSERT_EQ(Lines().size(), 1u);
     EXPECT_EQ(Lines()[0].front(), (ImagePoint {20, 30}));
     QTest::mouseClick(Canvas(), Qt::RightButton, {}, QPoint(60, 41));
@@ -161,6 +168,7 @@ TEST_F(GuideLines, AHealingStrokeFollowsTheLinesDrawnBeforeIt)
     Command(ID_TOOL_HEAL);
     Frame()->findChild<CBrushSettings*>()->DiameterBox()->setValue(44);
     test::Stroke(Canvas(), {{110, 64}, {110, 76}, {110, 88}});
+    QApplication::processEvents(); // the stroke's fill is posted
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Doc()->m_jobActive; }, 60000));
     ASSERT_EQ(Doc()->m_historyPos, 1u);
     EXPECT_GT(BandCarried(), 0.95);
