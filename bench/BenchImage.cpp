@@ -92,7 +92,7 @@ const Image& PhotoOf(const FillCase& fillCase)
     return fillCase.photo == Photo::Small ? SmallPhotoLikeImage() : PhotoLikeImage();
 }
 
-void LoadFillCase(fill::FillWorkspace& workspace, const Image& image, const FillCase& c)
+fill::Point LoadFillCase(fill::FillWorkspace& workspace, const Image& image, const FillCase& c)
 {
     const Rect hole{(image.width - c.holeWidth) / 2, (image.height - c.holeHeight) / 2, c.holeWidth, c.holeHeight};
     const Rect window = Clamp({hole.x - 50, hole.y - 50, hole.width + 100, hole.height + 100}, image.width, image.height);
@@ -122,6 +122,7 @@ void LoadFillCase(fill::FillWorkspace& workspace, const Image& image, const Fill
                 InEllipse(hole, source.x + x, source.y + y) ? 255 : 0;
         }
     }
+    return {source.x - window.x, source.y - window.y};
 }
 
 } // namespace voska::bench

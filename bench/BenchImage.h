@@ -31,7 +31,7 @@ struct FillCase {
 const Image& PhotoOf(const FillCase& fillCase);
 
 // Copies the window and source area of an elliptical hole centred in the image into the workspace,
-// the way the selection and fill adapter derive them.
-void LoadFillCase(fill::FillWorkspace& workspace, const Image& image, const FillCase& fillCase);
+// the way the selection and fill adapter derive them. Returns the source area's origin in window coordinates.
+fill::Point LoadFillCase(fill::FillWorkspace& workspace, const Image& image, const FillCase& fillCase);
 
 } // namespace voska::bench

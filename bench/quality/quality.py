@@ -24,6 +24,7 @@ import numpy as np  # noqa: E402
 import blind  # noqa: E402
 import cases as case_table  # noqa: E402
 import fills  # noqa: E402
+from lines import guide_line  # noqa: E402
 import photos  # noqa: E402
 import report  # noqa: E402
 import shapes  # noqa: E402
@@ -91,6 +92,8 @@ def parse():
     parser.add_argument("--photos", nargs="+", choices=sorted(photos.PHOTOS), metavar="PHOTO",
                         help="only these photos")
     parser.add_argument("--whole-source", action="store_true", help="Voska takes its pixels from the whole image")
+    parser.add_argument("--guide-lines", action="store_true",
+                        help="Voska gets a guide line along the true structure of each structure case")
     parser.add_argument("--per-case", action="store_true", help="a line of scores for every case")
     parser.add_argument("--jobs", type=int, default=2, help="fills run side by side")
     parser.add_argument("--timeout", type=float, default=900, help="seconds after which a fill is stopped")
@@ -161,10 +164,13 @@ def run(args, cases, names, fill_tool):
     for case in cases:
         holed = case.truth.copy()
         holed[case.mask > 0] = 255
+        line = guide_line(case.truth, case.mask) if args.guide_lines and case.kind == "structure" else None
         for m, method in methods.items():
             if m in limits and np.count_nonzero(case.mask) > limits[m]:
                 left_out[m].append(case)
                 continue
+            if line and not method.is_peer:
+                method = fills.Method(m, fill_tool, method.fill_args + ["--line", line], args.whole_source)
             jobs.append(((case.name, m), method, holed, case.mask))
 
     def progress(number, total, key, method, fill, seconds):

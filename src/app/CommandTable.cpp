@@ -36,6 +36,7 @@ QList<CommandBinding> CommandTable()
         {ID_TOOL_MOVE, {}, true},
         {ID_TOOL_BRUSH, {}, true},
         {ID_TOOL_HEAL, {}, true},
+        {ID_TOOL_GUIDE_LINE, {}, true},
         {ID_SELECT_GROW, {}},
         {ID_BRUSH_SMALLER, {K(Qt::Key_BracketLeft)}},
         {ID_BRUSH_LARGER, {K(Qt::Key_BracketRight)}},

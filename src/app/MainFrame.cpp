@@ -144,6 +144,7 @@ QString HelpPageForCommand(unsigned id)
     case ID_TOOL_POLYGON:
     case ID_TOOL_BRUSH:
     case ID_TOOL_HEAL:
+    case ID_TOOL_GUIDE_LINE:
     case ID_SELECT_GROW:
         return QStringLiteral("outline.html");
     case ID_FILL_RUN:

@@ -36,7 +36,8 @@ const PanelEntry kPanels[] = {
     {140, {{ID_ZOOM_OUT, 139, 18, 2}, {ID_ZOOM_ACTUAL, 310, 20, 10}, {ID_ZOOM_IN, 138, 19, 3},
               {ID_ZOOM_FIT, IDS_ZOOM_FIT, 21, 16}}},
     {124, {{ID_TOOL_RECTANGLE, 125, 11, 12}, {ID_TOOL_POLYGON, 126, 13, 13}, {ID_TOOL_BRUSH, IDS_BRUSH, 10, 19},
-              {ID_TOOL_HEAL, IDS_HEAL, 22, 21}, {ID_SELECT_GROW, IDS_GROW, 12, 20}}},
+              {ID_TOOL_HEAL, IDS_HEAL, 22, 21}, {ID_TOOL_GUIDE_LINE, IDS_GUIDE_LINE, 13, 13},
+              {ID_SELECT_GROW, IDS_GROW, 12, 20}}},
     {131, {{ID_FILL_RUN, 132, 16, 6}, {ID_FILL_FINE, IDS_FILL_FINE_LABEL, 9, 8}, {ID_FILL_STOP, 133, 17, 7}}},
     {141, {{ID_HELP_FINDER, 142, -1, 14}, {ID_APP_ABOUT, 143, -1, 15}}},
 };

@@ -40,7 +40,7 @@ bool SameFile(const QString& a, const QString& b)
         && first.st_ino == second.st_ino;
 }
 
-// Every option but the batch's own, once, with the last value given, which is the one a run reads.
+// Every option but the batch's own, once with every value given: a run reads the last of most, and every --line.
 QStringList OneFileArguments(const QCommandLineParser& parser, const BatchOptions& options)
 {
     const QStringList batchNames = options.outDir.names() + options.jobs.names() + options.overwrite.names();
@@ -51,9 +51,11 @@ QStringList OneFileArguments(const QCommandLineParser& parser, const BatchOption
             continue;
         seen.append(name);
         const QStringList values = parser.values(name);
+        if (values.isEmpty())
+            arguments.append(QStringLiteral("--") + name);
         // "=" keeps a value that starts with a dash, such as a negative coordinate, a value.
-        arguments.append(values.isEmpty() ? QStringLiteral("--") + name
-                                          : QStringLiteral("--%1=%2").arg(name, values.last()));
+        for (const QString& value : values)
+            arguments.append(QStringLiteral("--%1=%2").arg(name, value));
     }
     return arguments;
 }

@@ -2,6 +2,7 @@
 #include "cli/RegionArguments.h"
 
 #include "document/VoskaDoc.h"
+#include "fill/core/GuideLines.h"
 #include "selection/PaintCommands.h"
 #include "framework/StringTable.h"
 #include "selection/SelectionMasks.h"
@@ -138,6 +139,22 @@ std::optional<std::vector<ImagePoint>> ParsePolygon(const QString& text, QString
     return points;
 }
 
+std::optional<std::vector<ImagePoint>> ParseGuideLine(const QString& text, QString* error)
+{
+    const auto values = ParseIntegers(text, error);
+    if (!values)
+        return std::nullopt;
+    std::vector<ImagePoint> points;
+    for (size_t i = 0; i + 1 < values->size(); i += 2)
+        points.push_back({(*values)[i], (*values)[i + 1]});
+    const bool twoDifferent = std::any_of(points.begin(), points.end(), [&](const ImagePoint& p) { return p != points.front(); });
+    if (values->size() % 2 != 0 || !twoDifferent) {
+        *error = LoadString(IDS_REGION_BAD_LINE).arg(text);
+        return std::nullopt;
+    }
+    return points;
+}
+
 std::optional<int> ParseGrow(const QString& text, QString* error)
 {
     bool ok = false;
@@ -172,9 +189,28 @@ void MarkMaskAsPainted(CVoskaDoc& doc)
     painted.CommitStep({0, 0, mask.width(), mask.height()});
 }
 
-} // namespace
+// Each line must cross the region built, which it then guides.
+bool ApplyGuideLines(CVoskaDoc& doc, const RegionRequest& request, QString* error)
+{
+    const QImage& mask = doc.m_targetMask->Image();
+    for (const std::vector<ImagePoint>& line : request.guideLines) {
+        fill::GuideLine points;
+        for (const ImagePoint& p : line)
+            points.push_back({p.x, p.y});
+        if (!fill::LineMeetsMask(points, mask.constBits(), mask.width(), mask.height(), mask.bytesPerLine())) {
+            QStringList numbers;
+            for (const ImagePoint& p : line)
+                numbers << QString::number(p.x) << QString::number(p.y);
+            *error = LoadString(IDS_REGION_LINE_MISSES).arg(numbers.join(QLatin1Char(',')));
+            return false;
+        }
+        doc.m_guideLines.Add(line);
+    }
+    return true;
+}
 
-bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
+// Builds the masks and source area of the region.
+bool ApplyOutline(CVoskaDoc& doc, const RegionRequest& request, QString* error)
 {
     const int width = doc.CurrentImage()->GetWidth();
     const int height = doc.CurrentImage()->GetHeight();
@@ -216,6 +252,13 @@ bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
     if (request.grow > 0)
         GrowRegion(doc, request.grow, request.source);
     return true;
+}
+
+} // namespace
+
+bool ApplyRegion(CVoskaDoc& doc, const RegionRequest& request, QString* error)
+{
+    return ApplyOutline(doc, request, error) && ApplyGuideLines(doc, request, error);
 }
 
 } // namespace voska

@@ -79,8 +79,10 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
     const QCommandLineOption strip(QStringLiteral("strip-metadata"), LoadString(IDS_CLI_STRIP));
     const QCommandLineOption allowDamaged(QStringLiteral("allow-damaged"), LoadString(IDS_CLI_ALLOW_DAMAGED));
     const QCommandLineOption jpegReencode(QStringLiteral("jpeg-reencode"), LoadString(IDS_CLI_JPEG_REENCODE));
+    const QCommandLineOption line(QStringLiteral("line"), LoadString(IDS_CLI_LINE), QStringLiteral("X0,Y0,X1,Y1[,X2,Y2...]"));
     const QCommandLineOption language(QStringLiteral("lang"), LoadString(IDS_CLI_LANG), QStringLiteral("zh|en"));
-    parser.addOptions({rect, polygon, mask, source, grow, seed, method, quiet, strip, allowDamaged, jpegReencode, language});
+    parser.addOptions(
+        {rect, polygon, mask, source, grow, line, seed, method, quiet, strip, allowDamaged, jpegReencode, language});
     const BatchOptions batch;
     parser.addOptions({batch.outDir, batch.jobs, batch.overwrite});
 
@@ -140,6 +142,12 @@ std::optional<int> Parse(QCoreApplication& app, Arguments* arguments)
         if (!pixels)
             return Usage(error);
         region.grow = *pixels;
+    }
+    for (const QString& text : parser.values(line)) {
+        const auto points = ParseGuideLine(text, &error);
+        if (!points)
+            return Usage(error);
+        region.guideLines.push_back(*points);
     }
     if (parser.isSet(seed)) {
         bool ok = false;

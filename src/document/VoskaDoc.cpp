@@ -259,6 +259,8 @@ std::int32_t ToolOfCommand(unsigned id)
         return ToolBrush;
     case ID_TOOL_HEAL:
         return ToolHeal;
+    case ID_TOOL_GUIDE_LINE:
+        return ToolGuideLine;
     default:
         return -1;
     }
@@ -287,6 +289,7 @@ bool CVoskaDoc::OnCmdMsg(unsigned id)
     case ID_TOOL_RECTANGLE:
     case ID_TOOL_POLYGON:
         ClearOutline();
+        m_guideLines.Clear();
         m_tool = ToolOfCommand(id);
         UpdateAllViews(); // the dropped outline and its tracker must not stay drawn
         return true;
@@ -294,6 +297,8 @@ bool CVoskaDoc::OnCmdMsg(unsigned id)
     case ID_TOOL_MOVE:
     case ID_TOOL_BRUSH:
     case ID_TOOL_HEAL:
+    case ID_TOOL_GUIDE_LINE:
+        m_guideLines.DropDrawn();
         m_tool = ToolOfCommand(id);
         return true;
     case ID_BRUSH_SMALLER:
@@ -332,6 +337,7 @@ bool CVoskaDoc::OnUpdateCmdUI(unsigned id, CCmdUI& state)
     case ID_TOOL_MOVE:
     case ID_TOOL_BRUSH:
     case ID_TOOL_HEAL:
+    case ID_TOOL_GUIDE_LINE:
         state.Enable(imageAndIdle);
         state.SetCheck(m_tool == ToolOfCommand(id));
         return true;

@@ -1,6 +1,7 @@
 // The one document: the image history, zoom, tool, outline, masks, source area and fill-job flags.
 #pragma once
 
+#include "document/GuideLineSet.h"
 #include "document/PaintedRegion.h"
 #include "framework/imageio/Bitmap.h"
 #include "framework/Document.h"
@@ -21,7 +22,15 @@ class QSettings;
 
 namespace voska {
 
-enum Tool : std::int32_t { ToolPolygon = 0, ToolRectangle = 1, ToolSelect = 2, ToolMove = 3, ToolBrush = 4, ToolHeal = 5 };
+enum Tool : std::int32_t {
+    ToolPolygon = 0,
+    ToolRectangle = 1,
+    ToolSelect = 2,
+    ToolMove = 3,
+    ToolBrush = 4,
+    ToolHeal = 5,
+    ToolGuideLine = 6,
+};
 
 // The tools that paint with the round brush: the brush itself and the healing brush.
 inline bool PaintsWithBrush(std::int32_t tool)
@@ -90,6 +99,8 @@ public:
     bool m_jobActive = false;
     // Painted with the brush or grown, added to the outline's region; emptied when a fill starts.
     CPaintedRegion m_painted;
+    // Cleared with the outline and on open; kept across fills, so that a second run follows them too.
+    CGuideLineSet m_guideLines;
     int m_brushDiameter = 20;
     int m_growPixels = 3;
 

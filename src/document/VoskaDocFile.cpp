@@ -91,6 +91,7 @@ void CVoskaDoc::ResetImages()
     m_targetMask.reset();
     m_sourceMask.reset();
     ClearOutline();
+    m_guideLines.Clear();
     m_metadata = {};
     m_damaged = false;
     m_jpegOrigin.reset();

@@ -98,6 +98,12 @@ FillJobResult RunJob(CVoskaDoc& doc, const FillJobInputs& inputs, FillNotifier& 
     run.stopRequested = &doc.m_stopRequested;
     run.stopBeforePixel = options.stopBeforePixel;
     run.method = options.method;
+    for (const GuidePolyline& line : inputs.guideLines) {
+        fill::GuideLine& inWindow = run.lines.emplace_back();
+        for (const ImagePoint& p : line)
+            inWindow.push_back({p.x - window.X, p.y - window.Y});
+    }
+    run.sourceOrigin = {source.X - window.X, source.Y - window.Y};
     run.onProgress = [&](std::int64_t k) {
         // The fine method decides every pixel at its end: nothing to show before.
         if (options.method == fill::FillMethod::Standard)
@@ -126,7 +132,7 @@ ImageRect FillWorkingWindow(const ImageRect& bounds, int imageWidth, int imageHe
 FillJobInputs TakeFillJobInputs(const CVoskaDoc& doc)
 {
     return {doc.CurrentImage(), doc.m_targetMask.get(), doc.m_sourceMask.get(),
-        doc.m_targetBounds, doc.m_sourceRect};
+        doc.m_targetBounds, doc.m_sourceRect, doc.m_guideLines.Finished()};
 }
 
 HistoryStep KeepAreaForFill(CVoskaDoc& doc)

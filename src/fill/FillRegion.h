@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace voska {
 
@@ -52,6 +53,7 @@ struct FillJobInputs {
     Bitmap* sourceMask = nullptr;
     ImageRect targetBounds;
     ImageRect sourceRect;
+    std::vector<GuidePolyline> guideLines; // finished ones
 };
 
 // The history step for a fill of the document's target: the part of the picture the fill may change, as it is now.

@@ -45,6 +45,7 @@ enum CommandId : unsigned {
     ID_BRUSH_LARGER = 33103,
     ID_TOOL_HEAL = 33104, // the healing brush: each stroke is filled when the button is released
     ID_FILL_HEAL = 33105, // posted by the canvas when a healing stroke ends: fill it
+    ID_TOOL_GUIDE_LINE = 33110, // lines that the fill carries structure along
 
     ID_VIEW_STATUS_BAR = 59393,
     ID_VIEW_CAPTION_BAR = 221,

@@ -206,6 +206,11 @@ const StringEntry kStrings[] = {
     {IDS_BATCH_DONE, "已写入 %1 个文件（共 %2 个），用时 %3 秒"},
 
     {IDS_APP_LANG_IGNORED, "voska：未知的语言“%1”，应为 zh 或 en。"},
+
+    {IDS_GUIDE_LINE, "引导线"},
+    {IDS_CLI_LINE, "引导线：沿一条穿过区域的结构（地平线、栏杆、茎）画的折线，修复时先沿它延续该结构；可重复"},
+    {IDS_REGION_BAD_LINE, "引导线应写作 X0,Y0,X1,Y1[,X2,Y2...]，至少两个不同的点：“%1”"},
+    {IDS_REGION_LINE_MISSES, "引导线“%1”没有经过要修复的区域"},
 };
 
 QHash<unsigned, QString> TableOf(std::span<const StringEntry> entries)

@@ -143,6 +143,12 @@ enum StringId : unsigned {
 
     // The GUI's own command line.
     IDS_APP_LANG_IGNORED = 40340,
+
+    // Guide lines.
+    IDS_GUIDE_LINE = 40560,         // "引导线", the guide-line tool's button
+    IDS_CLI_LINE = 40561,           // help of --line
+    IDS_REGION_BAD_LINE = 40562,    // a --line with fewer than two points
+    IDS_REGION_LINE_MISSES = 40563, // a --line that never meets the region
     IDR_MAINFRAME = 128,
     AFX_IDS_APP_TITLE = 57344,
     AFX_IDS_HELP_FAILED = 61703, // "无法启动帮助。"

@@ -211,6 +211,12 @@ const StringEntry kEnglish[] = {
     {IDS_BATCH_DONE, "Wrote %1 of %2 files in %3 seconds"},
 
     {IDS_APP_LANG_IGNORED, "voska: unknown language \"%1\", expected zh or en."},
+
+    {IDS_GUIDE_LINE, "Guide line"},
+    {IDS_CLI_LINE, "A guide line: a polyline along a structure that crosses the region (a horizon, a rail, a stem), "
+                   "which the fill carries across first; repeatable"},
+    {IDS_REGION_BAD_LINE, "Write a guide line as X0,Y0,X1,Y1[,X2,Y2...] with at least two different points: \"%1\""},
+    {IDS_REGION_LINE_MISSES, "The guide line \"%1\" never meets the region to fill"},
 };
 
 } // namespace

@@ -83,6 +83,8 @@ CSelectionTools::Gesture CSelectionTools::CurrentGesture() const
 {
     if (m_gesture != Gesture::None)
         return m_gesture;
+    if (m_doc.m_tool == ToolGuideLine && m_doc.m_guideLines.Drawing())
+        return Gesture::GuideLineOpen;
     const bool polygonOpen = m_doc.m_tool == ToolPolygon && m_doc.m_outlineCount > 1 && !IsOutlineClosed(m_doc);
     return polygonOpen ? Gesture::PolygonOpen : Gesture::None;
 }
@@ -90,7 +92,7 @@ CSelectionTools::Gesture CSelectionTools::CurrentGesture() const
 void CSelectionTools::OnLButtonDown(bool shift, int x, int y, bool control)
 {
     const Gesture gesture = CurrentGesture();
-    if (gesture != Gesture::None && gesture != Gesture::PolygonOpen)
+    if (gesture != Gesture::None && gesture != Gesture::PolygonOpen && gesture != Gesture::GuideLineOpen)
         return; // the button is held already
     ClampToConfinement(x, y);
     if (!m_doc.CurrentImage() || !m_doc.IsIdle() || !InsideImage(x, y))
@@ -105,6 +107,10 @@ void CSelectionTools::OnLButtonDown(bool shift, int x, int y, bool control)
         return;
     }
     const ImagePoint p = ClientToImage(m_host.Placement(), x, y);
+    if (m_doc.m_tool == ToolGuideLine) {
+        PressGuideLine(p, gesture == Gesture::GuideLineOpen);
+        return;
+    }
     m_dragIndex = VertexNear(p);
     if (m_dragIndex != 0) {
         m_gesture = Gesture::VertexDrag;
@@ -130,6 +136,31 @@ void CSelectionTools::OnLButtonDown(bool shift, int x, int y, bool control)
         m_gesture = Gesture::Pressed;
         break;
     }
+}
+
+void CSelectionTools::PressGuideLine(const ImagePoint& p, bool open)
+{
+    CGuideLineSet& lines = m_doc.m_guideLines;
+    if (open) {
+        lines.AddPoint(p);
+    } else if (const CGuideLineSet::Hit hit = lines.HitTest(p, kGrabDistance); hit.point >= 0) {
+        m_dragLine = hit.line;
+        m_dragIndex = hit.point;
+        m_gesture = Gesture::GuidePointDrag;
+    } else {
+        lines.Start(p);
+    }
+    m_host.Repaint();
+}
+
+bool CSelectionTools::RemoveGuideLineAt(const ImagePoint& p)
+{
+    const CGuideLineSet::Hit hit = m_doc.m_guideLines.HitTest(p, kGrabDistance);
+    if (hit.line < 0)
+        return false;
+    m_doc.m_guideLines.Remove(hit.line);
+    m_host.Repaint();
+    return true;
 }
 
 void CSelectionTools::StartShiftGesture(int x, int y)
@@ -194,18 +225,32 @@ void CSelectionTools::OnMouseMove(int x, int y)
         // The brush circle follows the pointer; a stroke carries on outside the image, where it is cut at the edge.
         if (PaintsWithBrush(m_doc.m_tool) && m_doc.CurrentImage() && m_doc.IsIdle())
             m_brush.OnMove(x, y);
+        m_pointer.reset();
+        if (m_doc.CurrentImage() && InsideImage(x, y))
+            m_pointer = ClientToImage(m_host.Placement(), x, y);
         return;
     case Gesture::Pressed:
         return;
     case Gesture::PolygonOpen:
     case Gesture::RectanglePressed:
     case Gesture::VertexDrag:
+    case Gesture::GuideLineOpen:
+    case Gesture::GuidePointDrag:
         break;
     }
-    if (!m_doc.CurrentImage() || !m_doc.IsIdle() || !InsideImage(x, y))
+    if (!m_doc.CurrentImage() || !m_doc.IsIdle() || !InsideImage(x, y)) {
+        m_pointer.reset();
         return;
+    }
     const ImagePoint p = ClientToImage(m_host.Placement(), x, y);
-    if (gesture == Gesture::PolygonOpen)
+    m_pointer = p;
+    if (gesture == Gesture::GuideLineOpen) {
+        m_doc.m_guideLines.MoveRubberPoint(p);
+        m_host.Repaint();
+    } else if (gesture == Gesture::GuidePointDrag) {
+        m_doc.m_guideLines.MovePoint(m_dragLine, m_dragIndex, p);
+        m_host.Repaint();
+    } else if (gesture == Gesture::PolygonOpen)
         MoveRubberPoint(p);
     else if (gesture == Gesture::RectanglePressed)
         DragRectangleCorner(p);
@@ -266,6 +311,12 @@ void CSelectionTools::OnLButtonUp()
         if (m_doc.IsIdle())
             m_doc.UpdateAllViews();
         return;
+    case Gesture::GuideLineOpen:
+        return;
+    case Gesture::GuidePointDrag:
+        m_gesture = Gesture::None;
+        m_host.Repaint();
+        return;
     case Gesture::RectanglePressed:
     case Gesture::VertexDrag:
     case Gesture::Pressed:
@@ -286,19 +337,50 @@ void CSelectionTools::EndPress()
     m_doc.UpdateAllViews();
 }
 
-void CSelectionTools::OnRButtonDown()
+void CSelectionTools::OnLButtonDoubleClick()
 {
-    Cancel(false);
+    if (CurrentGesture() != Gesture::GuideLineOpen)
+        return;
+    m_doc.m_guideLines.Finish();
+    m_host.Repaint();
+}
+
+void CSelectionTools::OnRButtonDown(int x, int y)
+{
+    const bool guideTool = m_doc.m_tool == ToolGuideLine && CurrentGesture() == Gesture::None && m_doc.IsIdle()
+        && m_doc.CurrentImage() && InsideImage(x, y);
+    if (!guideTool || !RemoveGuideLineAt(ClientToImage(m_host.Placement(), x, y)))
+        Cancel(false);
 }
 
 void CSelectionTools::OnKeyDown(int key)
 {
-    if (key == Qt::Key_Backspace)
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (CurrentGesture() == Gesture::GuideLineOpen && (key == kEscape || enter)) {
+        if (enter)
+            m_doc.m_guideLines.Finish();
+        else
+            m_doc.m_guideLines.DropDrawn();
+        m_host.Repaint();
+    } else if (key == Qt::Key_Backspace) {
         RemoveLastCorner();
-    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    } else if (enter) {
         ClosePolygon();
-    else if (key == kEscape)
+    } else if (key == kEscape) {
         Cancel(true); // also while a job runs: the job keeps what it read at its start
+    }
+}
+
+bool CSelectionTools::CanRemoveGuideLine() const
+{
+    return m_doc.m_tool == ToolGuideLine && CurrentGesture() == Gesture::None && m_doc.IsIdle()
+        && !m_doc.m_guideLines.Finished().empty();
+}
+
+void CSelectionTools::RemoveGuideLineUnderPointer()
+{
+    if (CanRemoveGuideLine() && m_pointer)
+        RemoveGuideLineAt(*m_pointer);
 }
 
 void CSelectionTools::Cancel(bool alsoDuringJob)
@@ -325,6 +407,7 @@ void CSelectionTools::ClearOutlineAndRepaint()
     m_brush.OnCancel();
     ClearPaintedRegion(m_doc);
     m_doc.ClearOutline();
+    m_doc.m_guideLines.Clear();
     m_host.Repaint();
 }
 
@@ -370,7 +453,7 @@ void CSelectionTools::OnFocusLost()
         EndTrackerDrag(true);
     else if (m_gesture == Gesture::RubberBand)
         EndRubberBand(true);
-    else if (m_gesture == Gesture::Painting)
+    else if (m_gesture == Gesture::Painting || m_gesture == Gesture::GuidePointDrag)
         m_gesture = Gesture::None;
     m_brush.OnCancel();
 }
@@ -390,9 +473,13 @@ void CSelectionTools::OnConfinementLost()
     case Gesture::Pressed:
         EndPress();
         break;
+    case Gesture::GuidePointDrag:
+        m_gesture = Gesture::None;
+        break;
     case Gesture::None:
     case Gesture::PolygonOpen:
     case Gesture::Painting:
+    case Gesture::GuideLineOpen:
         break;
     }
 }
@@ -457,7 +544,10 @@ Qt::CursorShape CSelectionTools::CursorAt(int x, int y, bool shift) const
     // The polygon tool keeps the tracker's cursors under Shift; the other tools draw over them, as before.
     if (m_doc.m_tool != ToolPolygon || cursor == Qt::ArrowCursor)
         cursor = Qt::CrossCursor;
-    if (!PaintsWithBrush(m_doc.m_tool) && VertexNear(ClientToImage(m_host.Placement(), x, y)) != 0)
+    const ImagePoint p = ClientToImage(m_host.Placement(), x, y);
+    const bool grabs = m_doc.m_tool == ToolGuideLine ? m_doc.m_guideLines.HitTest(p, kGrabDistance).point >= 0
+                                                     : !PaintsWithBrush(m_doc.m_tool) && VertexNear(p) != 0;
+    if (grabs)
         cursor = Qt::SizeAllCursor;
     return cursor;
 }

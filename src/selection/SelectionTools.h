@@ -44,6 +44,8 @@ public:
         TrackerDrag,      // the source-area tracker being moved or resized (Shift)
         RubberBand,       // a rubber band that toggles the tracker's handles (Shift)
         Painting,         // a brush or healing stroke
+        GuideLineOpen,    // a guide line being drawn: its rubber point follows the mouse, presses add points
+        GuidePointDrag,   // a point of a finished guide line being moved
         Pressed,          // any other press the tools took: its release builds the masks of a closed outline
     };
 
@@ -53,9 +55,16 @@ public:
     void OnLButtonDown(bool shift, int x, int y, bool control = false);
     void OnMouseMove(int x, int y);
     void OnLButtonUp();
-    void OnRButtonDown();
-    // Escape clears the outline; on an open polygon Backspace removes the last corner and Enter closes it.
+    // After the press and release of its first click: ends a guide line being drawn at the point that click added.
+    void OnLButtonDoubleClick();
+    // On a guide line with the guide-line tool: removes it. Elsewhere: as Escape, unless a job runs.
+    void OnRButtonDown(int x, int y);
+    // Escape clears the outline; on an open polygon Backspace removes the last corner and Enter closes it. On a guide
+    // line being drawn Escape drops it and Enter ends it.
     void OnKeyDown(int key);
+    // The Clear command (Delete) with the guide-line tool: the line under the pointer goes.
+    bool CanRemoveGuideLine() const;
+    void RemoveGuideLineUnderPointer();
     // The window lost the focus: a tracker drag, rubber band or stroke is cancelled.
     void OnFocusLost();
     // The pointer was set free without the tools (the application lost its activation, a modal dialog opened),
@@ -70,7 +79,7 @@ public:
     // The cursor over a client point, Shift held or not.
     Qt::CursorShape CursorAt(int x, int y, bool shift) const;
 
-    // A polygon is open while the polygon tool is chosen and the document's outline is open; the other gestures
+    // A polygon or guide line is open while its tool is chosen and the document holds it open; the other gestures
     // last from a press to its release.
     Gesture CurrentGesture() const;
     int DragIndex() const { return m_dragIndex; }
@@ -106,6 +115,9 @@ private:
     void ClearOutlineAndRepaint();
     void RemoveLastCorner();
     void ClosePolygon();
+    void PressGuideLine(const ImagePoint& p, bool open);
+    // False when no guide line is near `p`.
+    bool RemoveGuideLineAt(const ImagePoint& p);
 
     CVoskaDoc& m_doc;
     ToolHost& m_host;
@@ -113,6 +125,8 @@ private:
     // The gesture from a press to its release; an open polygon is read from the document.
     Gesture m_gesture = Gesture::None;
     int m_dragIndex = 0;
+    int m_dragLine = 0; // of a guide point drag
+    std::optional<ImagePoint> m_pointer; // over the image, for the Clear command on a guide line
     std::optional<CRect> m_confinement;
     // Tracker drag and rubber band: where the press was and what it started from.
     CRectTracker::TrackerHit m_trackerHit = CRectTracker::hitNothing;

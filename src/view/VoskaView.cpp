@@ -89,8 +89,10 @@ void CVoskaView::resizeEvent(QResizeEvent* event)
 
 void CVoskaView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Qt's default turns the second click into another press; a double click means nothing here.
+    // Qt's default turns the second click into another press; a double click only ends a guide line.
     event->accept();
+    if (m_tools && event->button() == Qt::LeftButton)
+        m_tools->OnLButtonDoubleClick();
 }
 
 } // namespace voska

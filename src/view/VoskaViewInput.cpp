@@ -82,7 +82,7 @@ void CVoskaView::mousePressEvent(QMouseEvent* event)
         m_tools->OnLButtonDown(event->modifiers() & Qt::ShiftModifier, p.x(), p.y(),
             event->modifiers() & Qt::ControlModifier);
     else if (event->button() == Qt::RightButton)
-        m_tools->OnRButtonDown();
+        m_tools->OnRButtonDown(p.x(), p.y());
 }
 
 void CVoskaView::mouseMoveEvent(QMouseEvent* event)

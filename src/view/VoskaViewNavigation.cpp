@@ -126,6 +126,10 @@ void CVoskaView::ZoomKeeping(unsigned zoomCommand, const QPointF& anchor)
 
 bool CVoskaView::OnCmdMsg(unsigned id)
 {
+    if (id == ID_EDIT_CLEAR && m_tools) {
+        m_tools->RemoveGuideLineUnderPointer();
+        return true;
+    }
     if (id != ID_ZOOM_FIT)
         return m_paintCommands && m_paintCommands->OnCmdMsg(id);
     OnZoomFit();
@@ -134,6 +138,10 @@ bool CVoskaView::OnCmdMsg(unsigned id)
 
 bool CVoskaView::OnUpdateCmdUI(unsigned id, CCmdUI& state)
 {
+    if (id == ID_EDIT_CLEAR && m_tools) {
+        state.Enable(m_doc && m_doc->CurrentImage() && m_tools->CanRemoveGuideLine());
+        return true;
+    }
     if (id != ID_ZOOM_FIT)
         return m_paintCommands && m_paintCommands->OnUpdateCmdUI(id, state);
     state.Enable(m_doc && m_doc->CurrentImage() && m_doc->IsIdle());

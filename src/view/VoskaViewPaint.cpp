@@ -44,6 +44,29 @@ void DrawOutline(QPainter& painter, const CVoskaDoc& doc, const ViewPlacement& v
     }
 }
 
+// Guide lines in a colour of their own, each point marked; a point stands for the centre of its pixel.
+void DrawGuideLines(QPainter& painter, const CVoskaDoc& doc, const ViewPlacement& view)
+{
+    const QColor colour(0, 190, 255);
+    auto client = [&view](const ImagePoint& p) {
+        int x = 0;
+        int y = 0;
+        ImageToClient(view, p.x + 0.5, p.y + 0.5, &x, &y);
+        return QPoint(x, y);
+    };
+    for (const GuidePolyline& line : doc.m_guideLines.Lines()) {
+        painter.setPen(QPen(colour, 2.0));
+        painter.setBrush(Qt::NoBrush);
+        for (size_t i = 1; i < line.size(); ++i)
+            painter.drawLine(client(line[i - 1]), client(line[i]));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        for (const ImagePoint& p : line)
+            painter.drawRect(QRect(client(p) - QPoint(3, 3), QSize(7, 7)));
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
 // The visible part of a picture with a colour profile, scaled and drawn over white as the canvas draws it, then
 // converted into the screen's sRGB. Only the visible pixels are converted, never the stored ones.
 QImage InSrgb(const QImage& image, const QColorSpace& space, const QRectF& visible, int width, int height, bool smooth)
@@ -155,6 +178,7 @@ void CVoskaView::paintEvent(QPaintEvent* event)
         DrawPaintedOverlay(painter, doc.m_painted, view,
             event->rect() & QRectF(part.left, part.top, part.width, part.height).toAlignedRect());
     DrawOutline(painter, doc, view);
+    DrawGuideLines(painter, doc, view);
 
     if (m_tools && m_tools->CurrentGesture() == CSelectionTools::Gesture::TrackerDrag) {
         // The rectangle being dragged, not yet the source area it will become.

@@ -35,7 +35,7 @@ TEST_F(Ribbon, PanelsAndButtonsInTheirOrder)
     EXPECT_EQ(names, (QStringList {"编辑", "缩放", "选择", "Voska", "帮助"}));
     EXPECT_EQ(Labels(panels[0]->Buttons()), (QStringList {"撤消", "重做"}));
     EXPECT_EQ(Labels(panels[1]->Buttons()), (QStringList {"缩小", "正常查看", "放大", "适合窗口"}));
-    EXPECT_EQ(Labels(panels[2]->Buttons()), (QStringList {"矩形", "多边形", "画笔", "修复画笔", "扩展"}));
+    EXPECT_EQ(Labels(panels[2]->Buttons()), (QStringList {"矩形", "多边形", "画笔", "修复画笔", "引导线", "扩展"}));
     EXPECT_EQ(Labels(panels[3]->Buttons()), (QStringList {"运行", "精细", "停止"}));
     EXPECT_EQ(Labels(panels[4]->Buttons()), (QStringList {"帮助", "关于"}));
     // Wide enough for every panel's large pictures (the help buttons have no small ones).

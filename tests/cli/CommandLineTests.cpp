@@ -80,6 +80,8 @@ TEST_F(CommandLine, FillsTheRegionAndNothingElse)
         {"--mask", Path("mask.png")},
         {"--rect", "38,28,34,24", "--source", "0,0,120,25"},
         {"--rect", "38,28,34,24", "--method", "fine"},
+        {"--rect", "38,28,34,24", "--line", "0,40,119,40", "--line", "55,0,55,60,60,89"},
+        {"--rect", "38,28,34,24", "--line", "0,40,119,40", "--method", "fine"},
     };
     for (const QStringList& region : regions) {
         const Outcome outcome = Run(QStringList {Path("in.png"), Path("out.png"), "--seed", "3", "--quiet"} + region);
@@ -171,6 +173,11 @@ TEST_F(CommandLine, BadInputIsAClearErrorAndWritesNothing)
         {{"--mask", Path("black.png")}, 1, "遮罩"},     // marks nothing
         {{"--mask", Path("missing.png")}, 1, "missing.png"},
         {{"--rect", "38,28,34,24", "--source", "500,500,50,50"}, 1, "源区域"},
+        {{"--rect", "38,28,34,24", "--line", "10,10"}, 2, "X0,Y0"},           // one point
+        {{"--rect", "38,28,34,24", "--line", "10,10,10,10"}, 2, "X0,Y0"},     // two the same
+        {{"--rect", "38,28,34,24", "--line", "10,10,20"}, 2, "X0,Y0"},
+        {{"--rect", "38,28,34,24", "--line", "0,5,119,5"}, 1, "0,5,119,5"}, // passes above the region
+        {{"--rect", "38,28,34,24", "--line", "0,40,119,40", "--line", "0,5,119,5"}, 1, "0,5,119,5"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(QStringList {Path("in.png"), Path("out.png")} + c.arguments);

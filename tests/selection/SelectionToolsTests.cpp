@@ -212,7 +212,7 @@ TEST(SelectionTools, TrackerDragThatEndsWhereItStartedOrIsCancelledChangesNothin
         if (escape)
             f.tools.OnKeyDown(Qt::Key_Escape);
         else
-            f.tools.OnRButtonDown();
+            f.tools.OnRButtonDown(0, 0);
         // The cancel is consumed: the outline stays, the tracker is back.
         EXPECT_EQ(f.doc.m_sourceTracker.m_rect, (CRect {50, 45, 250, 155}));
         EXPECT_EQ(f.doc.m_outlineCount, 4);
@@ -246,7 +246,7 @@ TEST(SelectionTools, EscapeAndRightButtonDuringAJob)
     ToolFixture f;
     f.DrawTriangle();
     f.doc.m_jobActive = true;
-    f.tools.OnRButtonDown();
+    f.tools.OnRButtonDown(0, 0);
     EXPECT_EQ(f.doc.m_outlineCount, 4);
     f.Click(10, 10); // presses are ignored while a job runs
     EXPECT_EQ(f.doc.m_outlineCount, 4);
@@ -265,7 +265,7 @@ TEST(SelectionTools, EscapeAndRightButtonClearAnOpenPolygonAndRelease)
         if (escape)
             f.tools.OnKeyDown(Qt::Key_Escape);
         else
-            f.tools.OnRButtonDown();
+            f.tools.OnRButtonDown(0, 0);
         EXPECT_EQ(f.doc.m_outlineCount, 0);
         EXPECT_FALSE(f.host.confined);
     }

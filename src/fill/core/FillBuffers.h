@@ -30,7 +30,8 @@ struct FillBuffers {
     std::vector<std::uint8_t> sourceImage;   // sourceWidth x sourceHeight x 3
     std::vector<std::uint8_t> sourceAllowed; // sourceWidth x sourceHeight, non-zero = usable once inverted
     std::vector<PixelState> states;          // width x height
-    std::vector<Point> targets;              // fill order
+    std::vector<Point> targets;              // the method's fill order
+    std::vector<Point> fillOrder;            // with guide lines: their strip, then the targets; empty without
     CostTable cost{};
 };
 

@@ -14,10 +14,14 @@ struct Point {
     std::int32_t y = 0;
 };
 
+// A polyline through pixel centres.
+using GuideLine = std::vector<Point>;
+
 struct PixelState {
     std::uint8_t known = 0;   // value may serve as context
     std::uint8_t filled = 0;  // filled by this job
-    std::int32_t sourceX = 0; // source position it was copied from, when filled
+    std::int32_t sourceX = 0; // source position it was copied from, when filled; from a guide line's course it may
+                              // lie outside the source area, within the window
     std::int32_t sourceY = 0;
 };
 
@@ -64,6 +68,9 @@ struct FillOptions {
     int threads = 0; // fast engine and fine method: 1 or 2; 0 = as JobThreads (Parallel.h) chooses. Same bytes
                      // either way.
     CpuPath cpuPath = CpuPath::Best; // fast engine
+    // Either method: a strip along each line inside the hole is filled first (GuideLines.h). Window coordinates.
+    std::vector<GuideLine> lines;
+    Point sourceOrigin; // the source area's top-left in window coordinates, for the lines' strips
 };
 
 struct FillBuffers;
@@ -88,11 +95,14 @@ public:
 
     FillResult Run(const FillOptions& options);
 
-    const std::vector<Point>& Targets() const;   // fill order, valid after Run
+    const std::vector<Point>& Targets() const;   // fill order, valid after Run: with lines, their strip first
     const PixelState& State(int x, int y) const; // window coordinates, valid after Run
     const std::uint8_t* FilledColour(int x, int y) const; // 3 bytes as in WindowImage, valid after Run
 
 private:
+    // The chosen method and engine on the targets left.
+    void RunMethod(const FillOptions& options, FillResult& result);
+
     std::unique_ptr<FillBuffers> m_buffers;
     std::unique_ptr<PlainScratch> m_plain;
     std::unique_ptr<FastScratch> m_fast;

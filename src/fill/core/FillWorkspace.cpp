@@ -3,10 +3,12 @@
 #include "fill/core/fast/FastEngine.h"
 #include "fill/core/fast/FastScratch.h"
 #include "fill/core/FillBuffers.h"
+#include "fill/core/GuideLines.h"
 #include "fill/core/PlainEngine.h"
 #include "fill/core/Random.h"
 #include "fill/core/fine/FineFill.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -103,6 +105,7 @@ FillResult FillWorkspace::Run(const FillOptions& options)
     FillBuffers& b = *m_buffers;
     FillResult result;
     ListTargets(b);
+    b.fillOrder.clear();
     const bool anySource = InvertSourceMask(b);
     result.targetCount = static_cast<std::int64_t>(b.targets.size());
     if (b.targets.empty()) {
@@ -113,24 +116,57 @@ FillResult FillWorkspace::Run(const FillOptions& options)
         result.outcome = FillOutcome::NoUsableSource;
         return result;
     }
-    FillOptions job = options;
-    job.threads = JobThreads(options.threads, result.targetCount);
-    if (options.method == FillMethod::Fine) {
-        RunFineFill(b, job, result);
+    if (options.lines.empty()) {
+        RunMethod(options, result);
         return result;
     }
-    ShuffleTargets(b.targets, options.seed);
-    if (options.engine == FillEngine::Plain) {
+    // The strip becomes known pixels for the method, and leads the fill order, so that the method's pixel k is
+    // reported as the strip's size plus k.
+    b.fillOrder = FillGuideStrips(b, options.lines, options.sourceOrigin);
+    const auto strip = static_cast<std::int64_t>(b.fillOrder.size());
+    std::erase_if(b.targets, [&b](Point t) { return b.windowMask[static_cast<std::size_t>(t.y) * b.width + t.x] == 0; });
+    FillOptions job = options;
+    if (options.onProgress) {
+        job.onProgress = [&options, strip](std::int64_t k) { options.onProgress(strip + k); };
+    }
+    if (options.stopBeforePixel >= 0) {
+        job.stopBeforePixel = std::max<std::int64_t>(0, options.stopBeforePixel - strip);
+    }
+    FillResult method;
+    method.targetCount = static_cast<std::int64_t>(b.targets.size());
+    method.outcome = FillOutcome::Filled;
+    if (!b.targets.empty()) {
+        RunMethod(job, method);
+    }
+    result.outcome = method.outcome;
+    result.filledCount = strip + method.filledCount;
+    result.candidateCount = method.candidateCount;
+    return result;
+}
+
+void FillWorkspace::RunMethod(const FillOptions& options, FillResult& result)
+{
+    FillBuffers& b = *m_buffers;
+    FillOptions job = options;
+    job.threads = JobThreads(options.threads, result.targetCount);
+    if (options.method == FillMethod::Standard) {
+        ShuffleTargets(b.targets, options.seed);
+    }
+    if (!b.fillOrder.empty()) {
+        b.fillOrder.insert(b.fillOrder.end(), b.targets.begin(), b.targets.end());
+    }
+    if (options.method == FillMethod::Fine) {
+        RunFineFill(b, job, result);
+    } else if (options.engine == FillEngine::Plain) {
         RunPlainEngine(b, *m_plain, job, result);
     } else {
         RunFastEngine(b, *m_fast, job, result);
     }
-    return result;
 }
 
 const std::vector<Point>& FillWorkspace::Targets() const
 {
-    return m_buffers->targets;
+    return m_buffers->fillOrder.empty() ? m_buffers->targets : m_buffers->fillOrder;
 }
 
 const PixelState& FillWorkspace::State(int x, int y) const
