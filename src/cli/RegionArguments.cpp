@@ -101,6 +101,15 @@ bool LoadMaskFile(CVoskaDoc& doc, const QString& path, QString* error)
     return x1 >= 0;
 }
 
+// The values taken two by two as x and y; an odd last value is left out.
+std::vector<ImagePoint> PointsOf(const std::vector<std::int32_t>& values)
+{
+    std::vector<ImagePoint> points;
+    for (size_t i = 0; i + 1 < values.size(); i += 2)
+        points.push_back({values[i], values[i + 1]});
+    return points;
+}
+
 } // namespace
 
 std::optional<ImageRect> ParseRectangle(const QString& text, QString* error)
@@ -120,9 +129,7 @@ std::optional<std::vector<ImagePoint>> ParsePolygon(const QString& text, QString
     const auto values = ParseIntegers(text, error);
     if (!values)
         return std::nullopt;
-    std::vector<ImagePoint> points;
-    for (size_t i = 0; i + 1 < values->size(); i += 2)
-        points.push_back({(*values)[i], (*values)[i + 1]});
+    std::vector<ImagePoint> points = PointsOf(*values);
     if (points.size() > 1 && points.back() == points.front())
         points.pop_back();
     std::set<std::pair<int, int>> distinct;
@@ -144,9 +151,7 @@ std::optional<std::vector<ImagePoint>> ParseGuideLine(const QString& text, QStri
     const auto values = ParseIntegers(text, error);
     if (!values)
         return std::nullopt;
-    std::vector<ImagePoint> points;
-    for (size_t i = 0; i + 1 < values->size(); i += 2)
-        points.push_back({(*values)[i], (*values)[i + 1]});
+    const std::vector<ImagePoint> points = PointsOf(*values);
     const bool twoDifferent = std::any_of(points.begin(), points.end(), [&](const ImagePoint& p) { return p != points.front(); });
     if (values->size() % 2 != 0 || !twoDifferent) {
         *error = LoadString(IDS_REGION_BAD_LINE).arg(text);

@@ -22,6 +22,8 @@ constexpr int kIterations = 5;
 constexpr int kFinestIterations = 2;
 // A pixel of the grain copy costs about as much as this many patches of a search pass.
 constexpr double kGrainWork = 2;
+// Pixels of the grain copy between two looks at the stop flag.
+constexpr std::int64_t kGrainChunk = 1024;
 // The hole is about this many patches across at the coarsest scale. One patch, the usual choice, lost 0.2 dB
 // on the quality harness: a large hole shrunk that far is filled from the colours around it and matches flat
 // patches. A hole a few patches wide still gets up to two coarser scales, which carry straight edges across it.
@@ -272,11 +274,13 @@ void RunFineFill(FillBuffers& b, const FillOptions& options, FillResult& result)
     SmoothForGrain(finest.window, std::vector<std::uint8_t>(finest.hole.size(), 1).data());
     SmoothForGrain(finest.source, finest.usable.data());
     GrainCopy grain(b, finest, knownLow, fields[0], run.Key(coarsest + 1, 0, 0));
-    for (std::int64_t k = 0; k < grain.Count(); k += kChunk * 16) {
-        grain.Copy(k, std::min(grain.Count(), k + kChunk * 16));
-        if (!run.Advance(double(std::min(grain.Count(), k + kChunk * 16) - k) * kGrainWork)) {
+    for (std::int64_t k = 0; k < grain.Count();) {
+        const std::int64_t end = std::min(grain.Count(), k + kGrainChunk);
+        grain.Copy(k, end);
+        if (!run.Advance(double(end - k) * kGrainWork)) {
             return;
         }
+        k = end;
     }
     const std::vector<std::int32_t>& chosen = grain.Chosen();
     const std::vector<std::uint8_t>& colours = grain.Colours();
